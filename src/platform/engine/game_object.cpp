@@ -1,0 +1,36 @@
+#include "platform/engine/game_object.h"
+
+#include "platform/engine/scene.h"
+
+namespace torvex {
+
+GameObject::~GameObject() {
+    // Components go first, children's before parents' (the scene destroys in reverse order).
+    components_.clear();
+    transform_.DetachFromParent();
+    for (Transform* c : transform_.children_) c->parent_ = nullptr;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject().active_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    if (active && !scene_->building()) scene_->AwakePending();
+}
+
+void GameObject::Attach(std::unique_ptr<Component> component) {
+    component->owner_ = this;
+    Component& c = *component;
+    components_.push_back(std::move(component));
+    if (!scene_->building() && activeInHierarchy()) {
+        c.awoken_ = true;
+        c.Awake();
+    }
+}
+
+}  // namespace torvex

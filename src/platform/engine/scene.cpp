@@ -1,0 +1,163 @@
+#include "platform/engine/scene.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/engine/runtime.h"
+
+namespace torvex {
+
+Scene::Scene(Runtime& runtime, std::string name) : runtime_(&runtime), name_(std::move(name)) {}
+
+Scene::~Scene() { DestroyAllNow(); }
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& g = *objects_.back();
+    if (parent) g.transform().SetParent(parent, false);
+    return g;
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+    for (const auto& g : objects_)
+        if (!g->destroyed_ && g->name == name && g->activeInHierarchy()) return g.get();
+    return nullptr;
+}
+
+GameObject* Scene::FindIncludingInactive(std::string_view name) const {
+    for (const auto& g : objects_)
+        if (!g->destroyed_ && g->name == name) return g.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> Scene::FindWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& g : objects_)
+        if (!g->destroyed_ && g->tag == tag && g->activeInHierarchy()) out.push_back(g.get());
+    return out;
+}
+
+void Scene::Destroy(GameObject& object) {
+    if (object.destroyed_) return;
+    object.destroyed_ = true;
+    for (Transform* d : object.transform().Descendants()) d->gameObject().destroyed_ = true;
+    hasDestroyed_ = true;
+}
+
+template <class F>
+void Scene::ForEachLiveComponent(F&& f) {
+    // By index: callbacks may create objects and add components while we walk.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* g = objects_[i].get();
+        if (g->destroyed_ || !g->activeInHierarchy()) continue;
+        for (size_t j = 0; j < g->components_.size(); ++j) {
+            Component* c = g->components_[j].get();
+            if (c->enabled) f(*c);
+            if (!g->activeInHierarchy() || g->destroyed_) break;
+        }
+    }
+}
+
+void Scene::AwakePending() {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* g = objects_[i].get();
+        if (g->destroyed_ || !g->activeInHierarchy()) continue;
+        for (size_t j = 0; j < g->components_.size(); ++j) {
+            Component* c = g->components_[j].get();
+            if (c->awoken_) continue;
+            c->awoken_ = true;
+            c->Awake();
+        }
+    }
+}
+
+void Scene::StartPending() {
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_ || !c.awoken_) return;
+        c.started_ = true;
+        c.Start();
+    });
+}
+
+void Scene::RunFixedUpdate() {
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_) c.FixedUpdate();
+    });
+}
+
+void Scene::RunUpdate() {
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_) c.Update();
+    });
+}
+
+void Scene::RunLateUpdate() {
+    ForEachLiveComponent([](Component& c) {
+        if (c.started_) c.LateUpdate();
+    });
+}
+
+void Scene::StepSystems(float dt) {
+    for (auto& s : systems_) s->FixedStep(dt);
+}
+
+void Scene::FlushDestroyed() {
+    if (!hasDestroyed_) return;
+    hasDestroyed_ = false;
+    // Tell everything first, then free, children before parents.
+    for (auto& g : objects_) {
+        if (!g->destroyed_) continue;
+        for (auto& c : g->components_) {
+            runtime_->StopRoutines(c.get());
+            if (c->awoken_) c->OnDestroy();
+        }
+    }
+    for (size_t i = objects_.size(); i-- > 0;)
+        if (objects_[i]->destroyed_) objects_[i].reset();
+    std::erase(objects_, nullptr);
+}
+
+void Scene::DestroyAllNow() {
+    for (auto& g : objects_) {
+        g->destroyed_ = true;
+        for (auto& c : g->components_) {
+            runtime_->StopRoutines(c.get());
+            if (c->awoken_) c->OnDestroy();
+        }
+    }
+    while (!objects_.empty()) objects_.pop_back();
+    systems_.clear();
+}
+
+void Scene::AdoptFrom(Scene& other, GameObject& root) {
+    std::vector<GameObject*> moving{&root};
+    for (Transform* d : root.transform().Descendants()) moving.push_back(&d->gameObject());
+    for (auto& g : other.objects_) {
+        if (g && std::find(moving.begin(), moving.end(), g.get()) != moving.end()) {
+            g->scene_ = this;
+            objects_.push_back(std::move(g));
+        }
+    }
+    std::erase(other.objects_, nullptr);
+}
+
+uint64_t Scene::StateHash() const {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over the raw bits
+    auto mix = [&h](const void* data, size_t n) {
+        auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    for (const auto& g : objects_) {
+        mix(g->name.data(), g->name.size());
+        bool active = g->activeInHierarchy();
+        mix(&active, sizeof active);
+        Vector3 p = g->transform().position();
+        Quaternion q = g->transform().rotation();
+        float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        mix(v, sizeof v);
+    }
+    return h;
+}
+
+}  // namespace torvex

@@ -1,0 +1,91 @@
+#pragma once
+// A scene: the objects of one screen or circuit, and the systems (such as the physics world)
+// that live as long as it does.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/game_object.h"
+
+namespace torvex {
+
+class Runtime;
+
+/// Per-scene service stepped by the runtime after FixedUpdate (the physics world is one).
+class SceneSystem {
+public:
+    virtual ~SceneSystem() = default;
+    virtual void FixedStep(float /*dt*/) {}
+};
+
+class Scene {
+public:
+    Scene(Runtime& runtime, std::string name);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    Runtime& runtime() const { return *runtime_; }
+
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    /// First object in creation order with this name that is active in the hierarchy.
+    GameObject* Find(std::string_view name) const;
+    GameObject* FindIncludingInactive(std::string_view name) const;
+    std::vector<GameObject*> FindWithTag(std::string_view tag) const;
+    /// Removes the object and everything below it at the end of the frame.
+    void Destroy(GameObject& object);
+
+    /// The scene's system of type T, made on first use.
+    template <class T>
+    T& System() {
+        if (T* s = FindSystem<T>()) return *s;
+        systems_.push_back(std::make_unique<T>(*this));
+        return static_cast<T&>(*systems_.back());
+    }
+    template <class T>
+    T* FindSystem() const {
+        for (const auto& s : systems_)
+            if (typeid(*s) == typeid(T)) return static_cast<T*>(s.get());
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    /// True while the scene's builder runs: Awake is held back until it ends.
+    bool building() const { return building_; }
+
+    /// Hash of every object's name, active flag and world pose, in creation order: two runs
+    /// that end in the same state give the same hash.
+    uint64_t StateHash() const;
+
+private:
+    friend class GameObject;
+    friend class Runtime;
+    friend class SceneManager;
+
+    void AwakePending();
+    void StartPending();
+    void RunFixedUpdate();
+    void RunUpdate();
+    void RunLateUpdate();
+    void StepSystems(float dt);
+    void FlushDestroyed();
+    void DestroyAllNow();
+    void AdoptFrom(Scene& other, GameObject& root);
+
+    template <class F>
+    void ForEachLiveComponent(F&& f);
+
+    Runtime* runtime_;
+    std::string name_;
+    bool building_ = false;
+    bool hasDestroyed_ = false;
+    std::vector<std::unique_ptr<SceneSystem>> systems_;  // outlive the objects (see ~Scene)
+    std::vector<std::unique_ptr<GameObject>> objects_;
+};
+
+}  // namespace torvex

@@ -1,0 +1,68 @@
+#include "platform/engine/scene_manager.h"
+
+#include "platform/engine/log.h"
+#include "platform/engine/runtime.h"
+
+namespace torvex {
+
+SceneManager::SceneManager(Runtime& runtime)
+    : runtime_(&runtime),
+      kept_(std::make_unique<Scene>(runtime, "DontDestroyOnLoad")),
+      active_(std::make_unique<Scene>(runtime, "")) {}
+
+SceneManager::~SceneManager() {
+    active_.reset();
+    kept_.reset();
+}
+
+void SceneManager::Register(std::string name, SceneBuilder builder) {
+    builders_[std::move(name)] = std::move(builder);
+}
+
+bool SceneManager::IsRegistered(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+
+std::vector<std::string> SceneManager::RegisteredNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, builder] : builders_) names.push_back(name);
+    return names;
+}
+
+bool SceneManager::LoadScene(std::string_view name) {
+    if (!IsRegistered(name)) {
+        Log::Write("Scene '" + std::string(name) + "' couldn't be loaded: no such scene");
+        return false;
+    }
+    pending_ = name;
+    return true;
+}
+
+bool SceneManager::LoadSceneNow(std::string_view name) {
+    if (!LoadScene(name)) return false;
+    ApplyPendingLoad();
+    return true;
+}
+
+void SceneManager::ApplyPendingLoad() {
+    if (pending_.empty()) return;
+    std::string name = std::move(pending_);
+    pending_.clear();
+    active_.reset();  // the old scene goes before the new one is built
+    active_ = std::make_unique<Scene>(*runtime_, name);
+    active_->building_ = true;
+    builders_.find(name)->second(*active_);
+    active_->building_ = false;
+    active_->AwakePending();
+}
+
+void SceneManager::DontDestroyOnLoad(GameObject& object) {
+    GameObject& root = object.transform().root()->gameObject();
+    if (&root.scene() == kept_.get()) return;
+    kept_->AdoptFrom(root.scene(), root);
+}
+
+GameObject* SceneManager::Find(std::string_view name) const {
+    if (GameObject* g = active_->Find(name)) return g;
+    return kept_->Find(name);
+}
+
+}  // namespace torvex

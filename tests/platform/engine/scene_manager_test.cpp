@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/log.h"
+#include "platform/engine/runtime.h"
+#include "recorder.h"
+
+namespace torvex {
+namespace {
+
+using testing::Journal;
+using testing::Recorder;
+
+// Asks for a scene load from inside Update, as a menu button would.
+class Loader : public Component {
+public:
+    std::string target;
+    bool fired = false;
+    void Update() override {
+        if (fired) return;
+        fired = true;
+        runtime().scenes().LoadScene(target);
+        // The load waits for the end of the frame: this frame still runs in the old scene.
+        stillOldSceneAfterRequest = runtime().scenes().activeName() == "menu";
+    }
+    bool stillOldSceneAfterRequest = false;
+};
+
+class SceneManagerTest : public ::testing::Test {
+protected:
+    Journal journal;  // outlives the runtime: components write to it as they go
+    Runtime rt;
+    Loader* loader = nullptr;
+
+    void SetUp() override {
+        rt.scenes().Register("menu", [this](Scene& s) {
+            loader = &s.CreateObject("Loader").AddComponent<Loader>();
+            loader->target = "race";
+            s.CreateObject("MenuOnly").AddComponent<Recorder>(journal, "menu");
+            auto& music = s.CreateObject("Music");
+            music.AddComponent<Recorder>(journal, "music");
+        });
+        rt.scenes().Register("race", [this](Scene& s) {
+            s.CreateObject("Torvex2018").AddComponent<Recorder>(journal, "car");
+            auto& hidden = s.CreateObject("Hidden");
+            hidden.SetActive(false);
+        });
+    }
+};
+
+TEST_F(SceneManagerTest, LoadTakesEffectAtEndOfFrameAndKeptObjectsSurvive) {
+    ASSERT_TRUE(rt.scenes().LoadSceneNow("menu"));
+    rt.scenes().DontDestroyOnLoad(*rt.scenes().Find("Music"));
+    rt.RunFrames(1);
+
+    EXPECT_TRUE(loader->stillOldSceneAfterRequest);
+    EXPECT_EQ(rt.scenes().activeName(), "race");
+    EXPECT_EQ(journal.Count("menu.OnDestroy"), 1);
+    EXPECT_EQ(journal.Count("music.OnDestroy"), 0);
+    EXPECT_EQ(journal.Count("menu.LateUpdate"), 1);  // the whole old frame ran
+
+    EXPECT_NE(rt.scenes().Find("Music"), nullptr);
+    EXPECT_NE(rt.scenes().Find("Torvex2018"), nullptr);
+    EXPECT_EQ(rt.scenes().Find("MenuOnly"), nullptr);
+    EXPECT_EQ(rt.scenes().Find("Hidden"), nullptr);  // inactive objects aren't found by name
+    EXPECT_NE(rt.scenes().active().FindIncludingInactive("Hidden"), nullptr);
+
+    rt.RunFrames(1);
+    EXPECT_EQ(journal.Count("car.Start"), 1);
+    EXPECT_EQ(journal.Count("music.Update"), 2);  // kept objects run in every scene
+}
+
+TEST_F(SceneManagerTest, UnknownSceneIsLoggedAndTheRunningSceneGoesOn) {
+    ASSERT_TRUE(rt.scenes().LoadSceneNow("menu"));
+    LogCapture log;
+    EXPECT_FALSE(rt.scenes().LoadScene("Nowhere"));
+    rt.RunFrames(1);
+    EXPECT_TRUE(log.Contains("Nowhere"));
+    EXPECT_EQ(rt.scenes().activeName(), "race");  // the Loader's own request still ran
+}
+
+TEST_F(SceneManagerTest, RegisteredNamesAreSorted) {
+    EXPECT_EQ(rt.scenes().RegisteredNames(), (std::vector<std::string>{"menu", "race"}));
+    EXPECT_TRUE(rt.scenes().IsRegistered("race"));
+    EXPECT_FALSE(rt.scenes().IsRegistered("Race"));  // names are case-sensitive
+}
+
+TEST_F(SceneManagerTest, ReloadingTheSameSceneBuildsItAfresh) {
+    ASSERT_TRUE(rt.scenes().LoadSceneNow("race"));
+    GameObject* first = rt.scenes().Find("Torvex2018");
+    first->transform().localPosition = {5, 0, 0};
+    ASSERT_TRUE(rt.scenes().LoadSceneNow("race"));
+    EXPECT_EQ(rt.scenes().Find("Torvex2018")->transform().position(), Vector3::zero());
+    EXPECT_EQ(journal.Count("car.OnDestroy"), 1);
+}
+
+}  // namespace
+}  // namespace torvex
