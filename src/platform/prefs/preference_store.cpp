@@ -1,0 +1,487 @@
+#include "platform/prefs/preference_store.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "platform/engine/log.h"
+#include "platform/engine/paths.h"
+
+namespace torvex {
+namespace {
+
+constexpr const char* kMemoryPath = ":memory:";
+
+// One row per key. `value` has no declared type so SQLite keeps exactly what is bound (a
+// declared type would turn the string "12" into an integer). The CHECKs keep a file edited by
+// hand from holding a value the game could not read back.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " type TEXT NOT NULL,"
+    " value NOT NULL,"
+    " CHECK ((type = 'int' AND typeof(value) = 'integer'"
+    "         AND value BETWEEN -2147483648 AND 2147483647)"
+    "     OR (type = 'float' AND typeof(value) = 'real')"
+    "     OR (type = 'string' AND typeof(value) = 'text'))"
+    ") WITHOUT ROWID";
+
+enum Statement { kGet, kPut, kDelete, kDeleteAll, kList, kStatementCount };
+
+constexpr std::array<const char*, kStatementCount> kStatementSql = {
+    "SELECT type, value FROM prefs WHERE key = ?1",
+    "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
+    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
+    "DELETE FROM prefs WHERE key = ?1",
+    "DELETE FROM prefs",
+    "SELECT key, type, value FROM prefs ORDER BY key",
+};
+
+using Value = std::variant<std::int32_t, float, std::string>;
+
+bool IsDamage(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Keys come from outside (the prefs command): keep each log entry on one short line.
+std::string Printable(std::string_view text) {
+    constexpr size_t kMax = 80;
+    std::string out;
+    for (char c : text.substr(0, kMax)) {
+        auto u = static_cast<unsigned char>(c);
+        out += (u < 0x20 || u == 0x7f) ? '?' : c;
+    }
+    if (text.size() > kMax) out += "...";
+    return out;
+}
+
+bool Taken(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
+// Renames the unusable store to the first free "<path>.corrupt-<N>", with its journal files, so
+// nothing the player had is destroyed and no earlier kept file is overwritten.
+std::optional<std::string> MoveAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    for (int n = 1; n < 100000; ++n) {
+        std::string kept = path + ".corrupt-" + std::to_string(n);
+        if (Taken(kept) || Taken(kept + "-wal") || Taken(kept + "-journal")) continue;
+        std::error_code ec;
+        fs::rename(path, kept, ec);
+        if (ec) return std::nullopt;
+        // A WAL left beside the new file would be replayed into it: it goes with the old file.
+        for (const char* suffix : {"-wal", "-journal"}) {
+            if (!Taken(path + suffix)) continue;
+            fs::rename(path + suffix, kept + suffix, ec);
+            if (ec) fs::remove(path + suffix, ec);
+        }
+        fs::remove(path + "-shm", ec);
+        return kept;
+    }
+    return std::nullopt;
+}
+
+std::optional<Value> Decode(sqlite3_stmt* row, int typeColumn, int valueColumn) {
+    auto typeText = reinterpret_cast<const char*>(sqlite3_column_text(row, typeColumn));
+    auto type = ParsePrefType(typeText ? typeText : "");
+    if (!type) return std::nullopt;
+    int stored = sqlite3_column_type(row, valueColumn);
+    switch (*type) {
+    case PrefType::Int: {
+        if (stored != SQLITE_INTEGER) return std::nullopt;
+        sqlite3_int64 v = sqlite3_column_int64(row, valueColumn);
+        if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        return Value(static_cast<std::int32_t>(v));
+    }
+    case PrefType::Float: {
+        if (stored != SQLITE_FLOAT) return std::nullopt;
+        double v = sqlite3_column_double(row, valueColumn);
+        if (!(std::fabs(v) <= FLT_MAX)) return std::nullopt;
+        return Value(static_cast<float>(v));
+    }
+    case PrefType::String: {
+        if (stored != SQLITE_TEXT) return std::nullopt;
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(row, valueColumn));
+        return Value(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, valueColumn))));
+    }
+    }
+    return std::nullopt;
+}
+
+// Leaves a statement ready for its next use however the step ended.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* s) : s_(s) {}
+    ~Use() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    sqlite3_stmt* get() const { return s_; }
+
+private:
+    sqlite3_stmt* s_;
+};
+
+bool BindText(sqlite3_stmt* s, int index, std::string_view text) {
+    return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+}
+
+}  // namespace
+
+std::string_view PrefTypeName(PrefType type) {
+    switch (type) {
+    case PrefType::Int: return "int";
+    case PrefType::Float: return "float";
+    case PrefType::String: return "string";
+    }
+    return "int";
+}
+
+std::optional<PrefType> ParsePrefType(std::string_view name) {
+    for (PrefType t : {PrefType::Int, PrefType::Float, PrefType::String})
+        if (name == PrefTypeName(t)) return t;
+    return std::nullopt;
+}
+
+struct PreferenceStore::Impl {
+    enum class Connection { Ok, Unusable, Failed };
+
+    std::string path;         // the file, or ":memory:"
+    bool persistent = false;  // false: the connection is in memory
+    sqlite3* db = nullptr;
+    std::array<sqlite3_stmt*, kStatementCount> statements{};
+
+    ~Impl() { Close(); }
+
+    void Close() {
+        for (auto*& s : statements) {
+            sqlite3_finalize(s);
+            s = nullptr;
+        }
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    // Unusable: the file is damaged or not ours, so it goes aside. Failed: it cannot be opened
+    // at all (a folder, no permission, locked): it is left alone.
+    Connection Connect(std::string& reason) {
+        Close();
+        const std::string& target = persistent ? path : std::string(kMemoryPath);
+        int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return Fail(rc, reason, Connection::Failed);
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 5000);  // the game and `torvex-sim prefs` may share the file
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        // Until the file is known good, closing must not fold its WAL into it: a file moved
+        // aside stays exactly as it was found.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+        // The store holds a few dozen keys, so the full check costs nothing at start-up.
+        rc = CheckIntegrity(reason);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+
+        // Someone else's table of that name: leave the file exactly as found, to be moved aside.
+        bool ours = false;
+        rc = HasPrefsTable(ours);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (ours && !PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
+
+        // Durability: WAL with synchronous=NORMAL. A commit has written its frames to the WAL
+        // through the OS before the statement returns, so a killed process loses nothing it was
+        // told was written; only a power cut can drop the last commits, and never corrupts. FULL
+        // would add an fsync per write (the garage saves 53 keys at once) for power-loss
+        // safety the game does not need. Where WAL is unavailable the rollback journal stays
+        // with its default synchronous=FULL.
+        std::string mode;
+        rc = PragmaText("PRAGMA journal_mode = WAL", mode);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (mode == "wal") sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+
+        if (!ours) {
+            rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+            if (!PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
+        }
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        return Connection::Ok;
+    }
+
+    bool PrepareAll() {
+        for (int i = 0; i < kStatementCount; ++i) {
+            sqlite3_finalize(statements[i]);
+            statements[i] = nullptr;
+            if (sqlite3_prepare_v3(db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i], nullptr) !=
+                SQLITE_OK)
+                return false;
+        }
+        return true;
+    }
+
+    int HasPrefsTable(bool& found) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            found = rc == SQLITE_ROW;
+            if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+        }
+        sqlite3_finalize(s);
+        return rc;
+    }
+
+    Connection Fail(int rc, std::string& reason, Connection kind) {
+        if (reason.empty()) reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        Close();
+        return kind;
+    }
+
+    int CheckIntegrity(std::string& reason) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                std::string result = text ? text : "";
+                rc = SQLITE_OK;
+                if (result != "ok") {
+                    reason = "integrity check: " + Printable(result);
+                    rc = SQLITE_CORRUPT;
+                }
+            }
+        }
+        sqlite3_finalize(s);
+        return rc;
+    }
+
+    int PragmaText(const char* sql, std::string& out) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) {
+                auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                out = text ? text : "";
+                rc = SQLITE_OK;
+            } else if (rc == SQLITE_DONE) {
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(s);
+        return rc;
+    }
+
+    // Each path through here writes exactly one log line.
+    void OpenOrRecover() {
+        std::string reason;
+        switch (Connect(reason)) {
+        case Connection::Ok: return;
+        case Connection::Unusable: Recover(reason); return;
+        case Connection::Failed:
+            FallBackToMemory("prefs: cannot open the store " + path + " (" + reason + ")");
+            return;
+        }
+    }
+
+    void Recover(const std::string& reason) {
+        Close();
+        std::string start = "prefs: the store " + path + " is unreadable (" + reason + ")";
+        auto kept = MoveAside(path);
+        if (!kept) {
+            FallBackToMemory(start + " and could not be moved aside");
+            return;
+        }
+        std::string again;
+        if (Connect(again) != Connection::Ok) {
+            FallBackToMemory(start + "; kept it as " + *kept + ", but no fresh store could be made (" + again + ")");
+            return;
+        }
+        Log::Write(start + "; kept it as " + *kept + " and started a fresh store");
+    }
+
+    void FallBackToMemory(const std::string& problem) {
+        persistent = false;
+        std::string ignored;
+        Connect(ignored);
+        Log::Write(problem + "; preferences are kept in memory for this run only");
+    }
+
+    // After a failed step: a damaged file is replaced by a fresh store (true: try again there);
+    // anything else is logged and the operation gives up.
+    bool Handle(int rc, const std::string& message, const std::string& what) {
+        if (IsDamage(rc) && persistent) {
+            Recover(message);
+            return true;
+        }
+        Log::Write("prefs: " + what + " failed (" + message + ")");
+        return false;
+    }
+
+    std::string Message(int rc) const { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
+
+    std::optional<Value> Lookup(std::string_view key) {
+        if (!db) return std::nullopt;
+        int rc;
+        std::string message;
+        {
+            Use use(statements[kGet]);
+            if (!BindText(use.get(), 1, key)) return std::nullopt;
+            rc = sqlite3_step(use.get());
+            if (rc == SQLITE_ROW) return Decode(use.get(), 0, 1);
+            if (rc == SQLITE_DONE) return std::nullopt;
+            message = Message(rc);
+        }
+        // After a recovery the fresh store has no such key either.
+        Handle(rc, message, "reading '" + Printable(key) + "'");
+        return std::nullopt;
+    }
+
+    bool Put(std::string_view key, const Value& value) {
+        for (int attempt = 0; attempt < 2 && db; ++attempt) {
+            int rc;
+            std::string message;
+            {
+                Use use(statements[kPut]);
+                sqlite3_stmt* s = use.get();
+                bool bound = BindText(s, 1, key) &&
+                             BindText(s, 2, PrefTypeName(static_cast<PrefType>(value.index())));
+                if (auto* i = std::get_if<std::int32_t>(&value)) bound = bound && sqlite3_bind_int(s, 3, *i) == SQLITE_OK;
+                if (auto* f = std::get_if<float>(&value)) bound = bound && sqlite3_bind_double(s, 3, *f) == SQLITE_OK;
+                if (auto* t = std::get_if<std::string>(&value)) bound = bound && BindText(s, 3, *t);
+                if (!bound) {
+                    Log::Write("prefs: cannot write '" + Printable(key) + "' (" + sqlite3_errmsg(db) + ")");
+                    return false;
+                }
+                rc = sqlite3_step(s);
+                if (rc == SQLITE_DONE) return true;
+                message = Message(rc);
+            }
+            if (!Handle(rc, message, "writing '" + Printable(key) + "'")) return false;
+        }
+        return false;
+    }
+
+    // A statement without result rows; `key` is bound when the statement takes one.
+    bool Run(Statement which, std::string_view key, const std::string& what) {
+        for (int attempt = 0; attempt < 2 && db; ++attempt) {
+            int rc;
+            std::string message;
+            {
+                Use use(statements[which]);
+                if (sqlite3_bind_parameter_count(use.get()) > 0 && !BindText(use.get(), 1, key)) return false;
+                rc = sqlite3_step(use.get());
+                if (rc == SQLITE_DONE) return true;
+                message = Message(rc);
+            }
+            if (!Handle(rc, message, what)) return false;
+        }
+        return false;
+    }
+};
+
+PreferenceStore::PreferenceStore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+PreferenceStore::PreferenceStore(PreferenceStore&&) noexcept = default;
+PreferenceStore& PreferenceStore::operator=(PreferenceStore&&) noexcept = default;
+PreferenceStore::~PreferenceStore() = default;
+
+std::string PreferenceStore::DefaultPath() { return DataDir() + "/prefs.db"; }
+
+PreferenceStore PreferenceStore::Open(const std::string& path) {
+    auto impl = std::make_unique<Impl>();
+    impl->path = path;
+    impl->persistent = true;
+    std::error_code ec;
+    auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);  // a failure shows in Connect
+    impl->OpenOrRecover();
+    return PreferenceStore(std::move(impl));
+}
+
+PreferenceStore PreferenceStore::InMemory() {
+    auto impl = std::make_unique<Impl>();
+    impl->path = kMemoryPath;
+    impl->OpenOrRecover();
+    return PreferenceStore(std::move(impl));
+}
+
+std::int32_t PreferenceStore::GetInt(std::string_view key) const {
+    auto v = impl_->Lookup(key);
+    auto* i = v ? std::get_if<std::int32_t>(&*v) : nullptr;
+    return i ? *i : 0;
+}
+
+float PreferenceStore::GetFloat(std::string_view key) const {
+    auto v = impl_->Lookup(key);
+    auto* f = v ? std::get_if<float>(&*v) : nullptr;
+    return f ? *f : 0.0f;
+}
+
+std::string PreferenceStore::GetString(std::string_view key) const {
+    auto v = impl_->Lookup(key);
+    auto* s = v ? std::get_if<std::string>(&*v) : nullptr;
+    return s ? std::move(*s) : std::string();
+}
+
+bool PreferenceStore::HasKey(std::string_view key) const { return impl_->Lookup(key).has_value(); }
+
+std::optional<PrefEntry> PreferenceStore::Find(std::string_view key) const {
+    auto v = impl_->Lookup(key);
+    if (!v) return std::nullopt;
+    return PrefEntry{std::string(key), std::move(*v)};
+}
+
+bool PreferenceStore::SetInt(std::string_view key, std::int32_t value) { return impl_->Put(key, value); }
+
+bool PreferenceStore::SetFloat(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        Log::Write("prefs: not writing '" + Printable(key) + "': the value is not a finite number");
+        return false;
+    }
+    return impl_->Put(key, value);
+}
+
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    return impl_->Put(key, std::string(value));
+}
+
+bool PreferenceStore::DeleteKey(std::string_view key) {
+    return impl_->Run(kDelete, key, "deleting '" + Printable(key) + "'");
+}
+
+bool PreferenceStore::DeleteAll() { return impl_->Run(kDeleteAll, {}, "deleting every key"); }
+
+std::vector<PrefEntry> PreferenceStore::Entries() const {
+    std::vector<PrefEntry> out;
+    if (!impl_->db) return out;
+    int rc;
+    std::string message;
+    {
+        Use use(impl_->statements[kList]);
+        while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+            auto key = reinterpret_cast<const char*>(sqlite3_column_text(use.get(), 0));
+            std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(use.get(), 0)));
+            if (auto v = Decode(use.get(), 1, 2)) out.push_back({std::move(k), std::move(*v)});
+        }
+        if (rc == SQLITE_DONE) return out;
+        message = impl_->Message(rc);
+    }
+    impl_->Handle(rc, message, "listing the keys");
+    return {};  // after a recovery the store is fresh and empty
+}
+
+const std::string& PreferenceStore::path() const { return impl_->path; }
+
+bool PreferenceStore::persistent() const { return impl_->persistent; }
+
+}  // namespace torvex

@@ -1,0 +1,86 @@
+#pragma once
+// The game's persistent key-value store of ints, floats and strings.
+//
+// Reads never fail: an absent key, or a key stored with another type, reads as 0, 0.0f or "".
+// Every write is committed before it returns, so a crash or kill right after loses nothing
+// already written. A store file that cannot be used is moved aside (never deleted) and the game
+// carries on with a fresh store; the one log line says where the old file went.
+//
+// Main thread only: one store object must not be used from two threads at once. Two processes
+// (the game and `torvex-sim prefs`) may open the same file.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace torvex {
+
+enum class PrefType { Int, Float, String };
+
+/// "int", "float" or "string".
+std::string_view PrefTypeName(PrefType type);
+/// The inverse of PrefTypeName; nothing for any other text.
+std::optional<PrefType> ParsePrefType(std::string_view name);
+
+/// One stored key with its value; the variant's alternative is its type.
+struct PrefEntry {
+    std::string key;
+    std::variant<std::int32_t, float, std::string> value;
+
+    PrefType type() const { return static_cast<PrefType>(value.index()); }
+};
+
+class PreferenceStore {
+public:
+    /// DataDir() + "/prefs.db": the player's own store.
+    static std::string DefaultPath();
+
+    /// Opens the store file at `path`, creating it and its folder when missing. Never fails:
+    /// a damaged or foreign file is moved aside and a fresh store takes its place; when no
+    /// file can be used at all the store lives in memory for this run (persistent() is false).
+    static PreferenceStore Open(const std::string& path);
+    /// A store that lives only as long as the object, with the same behaviour (tests).
+    static PreferenceStore InMemory();
+
+    PreferenceStore(PreferenceStore&&) noexcept;
+    PreferenceStore& operator=(PreferenceStore&&) noexcept;
+    ~PreferenceStore();
+
+    std::int32_t GetInt(std::string_view key) const;
+    float GetFloat(std::string_view key) const;
+    std::string GetString(std::string_view key) const;
+    /// True when `key` holds a value of any type.
+    bool HasKey(std::string_view key) const;
+
+    // Writes create or overwrite the key, whatever type it held. True once committed; false
+    // (with a log line) when the write could not be stored, or for a NaN or infinite float.
+    bool SetInt(std::string_view key, std::int32_t value);
+    bool SetFloat(std::string_view key, float value);
+    bool SetString(std::string_view key, std::string_view value);
+
+    /// True once the key is gone (also when it was never there).
+    bool DeleteKey(std::string_view key);
+    /// Erases every key: the state of a fresh install.
+    bool DeleteAll();
+
+    /// The key with its type and value; nothing when absent.
+    std::optional<PrefEntry> Find(std::string_view key) const;
+    /// Every stored key with its type and value, in byte order of the keys.
+    std::vector<PrefEntry> Entries() const;
+
+    /// The file the store was opened on (kept when it fell back to memory), or ":memory:".
+    const std::string& path() const;
+    /// False for an in-memory store, including the fallback when no file could be used.
+    bool persistent() const;
+
+private:
+    struct Impl;
+    explicit PreferenceStore(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace torvex

@@ -1,0 +1,204 @@
+// A store file the game cannot use must never stop it: a fresh store takes its place, the old
+// file is kept beside it untouched, and the log says so in one line.
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "platform/engine/log.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/prefs/temp_dir.h"
+
+namespace torvex {
+namespace {
+
+// A store big enough to span many pages, closed cleanly.
+void MakeFullStore(const std::string& path) {
+    PreferenceStore store = PreferenceStore::Open(path);
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(store.SetString("Key" + std::to_string(i), std::string(200, 'a' + i % 26)));
+}
+
+void Overwrite(const std::string& path, size_t offset, const std::string& bytes) {
+    std::string content = test::ReadBytes(path);
+    ASSERT_LE(offset + bytes.size(), content.size());
+    content.replace(offset, bytes.size(), bytes);
+    test::WriteBytes(path, content);
+}
+
+std::string Garbage(size_t n) {
+    std::mt19937 rng(7);
+    std::string out(n, '\0');
+    for (auto& c : out) c = static_cast<char>(rng());
+    return out;
+}
+
+struct Damage {
+    const char* what;
+    std::function<void(const std::string& path)> apply;
+};
+
+const Damage kDamages[] = {
+    {"random bytes", [](const std::string& p) { test::WriteBytes(p, Garbage(8192)); }},
+    {"a text file", [](const std::string& p) { test::WriteBytes(p, "Coins = 100\nSound = 1\n"); }},
+    {"only the 100-byte header of a store",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         test::WriteBytes(p, test::ReadBytes(p).substr(0, 100));
+     }},
+    {"a store cut in half",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
+     }},
+    {"a store with one page overwritten",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         Overwrite(p, 3 * 4096, std::string(4096, '\xA5'));
+     }},
+    {"a store whose header magic is gone",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         Overwrite(p, 0, "NOT A DATABASE!!");
+     }},
+    {"another program's SQLite database",
+     [](const std::string& p) {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, val INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(db);
+     }},
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
+
+class DamagedStoreTest : public ::testing::TestWithParam<Damage> {};
+
+INSTANTIATE_TEST_SUITE_P(PreferenceStore, DamagedStoreTest, ::testing::ValuesIn(kDamages), [](const auto& test) {
+    std::string name;
+    for (const char* c = test.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+// Opens the damaged store at `path` and checks the recovery; `kept` is where the old file must go.
+void ExpectFreshStoreAndKeptFile(const std::string& path, const std::string& kept) {
+    SCOPED_TRACE("kept as " + kept);
+    const std::string original = test::ReadBytes(path);
+    ASSERT_FALSE(std::filesystem::exists(kept));
+    {
+        LogCapture log;
+        PreferenceStore store = PreferenceStore::Open(path);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.Contains(path));
+        EXPECT_TRUE(log.Contains(kept));
+        EXPECT_TRUE(store.persistent());
+        EXPECT_TRUE(store.Entries().empty());
+        EXPECT_TRUE(test::ReadBytes(kept) == original) << "the old file is kept as it was";
+        ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 300));
+    }
+    LogCapture log;
+    PreferenceStore again = PreferenceStore::Open(path);
+    EXPECT_TRUE(log.lines().empty()) << "the fresh store is healthy";
+    EXPECT_EQ(again.GetInt(prefkeys::kCoins), 300);
+}
+
+TEST_P(DamagedStoreTest, StartsFreshKeepsTheFileAndNeverOverwritesAnEarlierOne) {
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    GetParam().apply(path);
+    ExpectFreshStoreAndKeptFile(path, path + ".corrupt-1");
+
+    // The same damage again: the first kept file stays, the second gets the next name.
+    const std::string first = test::ReadBytes(path + ".corrupt-1");
+    std::filesystem::remove(path);
+    GetParam().apply(path);
+    ExpectFreshStoreAndKeptFile(path, path + ".corrupt-2");
+    EXPECT_TRUE(test::ReadBytes(path + ".corrupt-1") == first);
+}
+
+TEST(PreferenceStoreDamage, ANameTakenByAnyFileIsSkipped) {
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    test::WriteBytes(path + ".corrupt-1", "kept by someone");
+    test::WriteBytes(path, Garbage(4096));
+    ExpectFreshStoreAndKeptFile(path, path + ".corrupt-2");
+    EXPECT_EQ(test::ReadBytes(path + ".corrupt-1"), "kept by someone");
+}
+
+TEST(PreferenceStoreDamage, TheWriteAheadLogGoesAsideWithItsFile) {
+    // A crash leaves the last writes in prefs.db-wal: the kept file is incomplete without it.
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    MakeFullStore(path);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        PreferenceStore store = PreferenceStore::Open(path);
+        _exit(store.SetString(prefkeys::kControls, "Gyro") ? 0 : 1);  // no clean close: the WAL stays
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string wal = test::ReadBytes(path + "-wal");
+    ASSERT_FALSE(wal.empty());
+    // Damage every page but the first in the file itself; the WAL holds newer copies of few.
+    Overwrite(path, 4096, std::string(std::filesystem::file_size(path) - 4096, '\xA5'));
+
+    ExpectFreshStoreAndKeptFile(path, path + ".corrupt-1");
+    EXPECT_TRUE(test::ReadBytes(path + ".corrupt-1-wal") == wal);
+    EXPECT_FALSE(PreferenceStore::Open(path).HasKey(prefkeys::kControls));
+}
+
+TEST(PreferenceStoreDamage, DamageFoundWhileRunningIsHandledLikeDamageAtStart) {
+    // Another program breaks the file while the game has it open: the table's root now points
+    // past the end of the file, which SQLite reports on the store's next read or write.
+    struct Case {
+        const char* what;
+        std::function<void(PreferenceStore&)> firstUse;
+    };
+    const Case cases[] = {
+        {"a read", [](PreferenceStore& s) { EXPECT_EQ(s.GetInt(prefkeys::kSkin), 0); }},
+        {"a write, retried on the fresh store", [](PreferenceStore& s) { EXPECT_TRUE(s.SetInt(prefkeys::kSkin, 9)); }},
+        {"a listing", [](PreferenceStore& s) { EXPECT_TRUE(s.Entries().empty()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir.File("prefs.db");
+        PreferenceStore store = PreferenceStore::Open(path);
+        ASSERT_TRUE(store.SetInt(prefkeys::kSkin, 4));
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        sqlite3_stmt* version = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "PRAGMA schema_version", -1, &version, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+        // The bumped version makes the store's connection read the schema again.
+        std::string sql = "PRAGMA writable_schema = ON;"
+                          "UPDATE sqlite_schema SET rootpage = 9999 WHERE name = 'prefs';"
+                          "PRAGMA schema_version = " + std::to_string(sqlite3_column_int(version, 0) + 1) + ";";
+        sqlite3_finalize(version);
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+
+        LogCapture log;
+        c.firstUse(store);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.Contains(path + ".corrupt-1"));
+        EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
+        EXPECT_TRUE(store.persistent());
+        ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 50));
+        EXPECT_EQ(PreferenceStore::Open(path).GetInt(prefkeys::kCoins), 50);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace torvex

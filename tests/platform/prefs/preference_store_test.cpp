@@ -1,0 +1,221 @@
+#include "platform/prefs/preference_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "platform/engine/log.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/temp_dir.h"
+
+namespace torvex {
+namespace {
+
+using Value = std::variant<std::int32_t, float, std::string>;
+
+bool SameValue(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    if (auto* fa = std::get_if<float>(&a)) {
+        float fb = std::get<float>(b);
+        return std::memcmp(fa, &fb, sizeof fb) == 0;  // bit for bit: -0.0f is not 0.0f
+    }
+    return a == b;
+}
+
+// Every behaviour below must hold the same for the file store and the in-memory one.
+class PreferenceStoreTest : public ::testing::TestWithParam<bool> {
+protected:
+    PreferenceStore Make() { return GetParam() ? PreferenceStore::Open(dir_.File("prefs.db")) : PreferenceStore::InMemory(); }
+
+    test::TempDir dir_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, PreferenceStoreTest, ::testing::Values(true, false),
+                         [](const auto& test) { return test.param ? "File" : "Memory"; });
+
+TEST_P(PreferenceStoreTest, FreshStoreReadsEveryKeyAsAbsent) {
+    PreferenceStore store = Make();
+    EXPECT_EQ(store.GetInt(prefkeys::kSound), 0);
+    EXPECT_EQ(store.GetFloat(prefkeys::kSteeringRateTouch), 0.0f);
+    EXPECT_EQ(store.GetString(prefkeys::kControls), "");
+    EXPECT_FALSE(store.HasKey(prefkeys::kCoins));
+    EXPECT_FALSE(store.Find(prefkeys::kCoins));
+    EXPECT_TRUE(store.Entries().empty());
+}
+
+TEST_P(PreferenceStoreTest, EachTypeReadsBackExactlyAndOnlyAsItsOwnType) {
+    struct Case {
+        const char* what;
+        std::string key;
+        Value value;
+    };
+    const Case cases[] = {
+        {"int maximum", "IntMax", std::numeric_limits<std::int32_t>::max()},
+        {"int minimum", "IntMin", std::numeric_limits<std::int32_t>::min()},
+        {"int zero is present, not absent", "Zero", std::int32_t{0}},
+        {"float that has no exact decimal", "Tenth", 0.1f},
+        {"float largest", "FloatMax", FLT_MAX},
+        {"float subnormal", "Tiny", std::numeric_limits<float>::denorm_min()},
+        {"negative zero keeps its sign", "NegZero", -0.0f},
+        {"empty string is present", "Empty", std::string()},
+        {"digits stay text, not a number", "Digits", std::string("0123")},
+        {"text that looks like a float", "Real", std::string("1.50")},
+        {"UTF-8 text", "Circuit name", std::string("GranBreta\xC3\xB1" "a")},
+        {"embedded NUL byte", "Nul", std::string("a\0b", 3)},
+        {"quote and SQL text are just data", "O'Brien\"; DROP TABLE prefs; --", std::string("'); DELETE FROM prefs; --")},
+        {"long string", "Long", std::string(100000, 'x')},
+    };
+    PreferenceStore store = Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::int32_t>) return store.SetInt(c.key, v);
+                else if constexpr (std::is_same_v<T, float>) return store.SetFloat(c.key, v);
+                else return store.SetString(c.key, v);
+            },
+            c.value));
+    }
+    ASSERT_EQ(store.Entries().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto found = store.Find(c.key);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(SameValue(found->value, c.value));
+        EXPECT_TRUE(store.HasKey(c.key));
+        // The typed getters: the value for its own type, the absent value for the other two.
+        Value asInt = store.GetInt(c.key), asFloat = store.GetFloat(c.key), asString = store.GetString(c.key);
+        EXPECT_TRUE(SameValue(asInt, std::holds_alternative<std::int32_t>(c.value) ? c.value : Value(std::int32_t{0})));
+        EXPECT_TRUE(SameValue(asFloat, std::holds_alternative<float>(c.value) ? c.value : Value(0.0f)));
+        EXPECT_TRUE(SameValue(asString, std::holds_alternative<std::string>(c.value) ? c.value : Value(std::string())));
+    }
+}
+
+TEST_P(PreferenceStoreTest, KeysAreCaseSensitiveAndAWriteReplacesTheType) {
+    PreferenceStore store = Make();
+    ASSERT_TRUE(store.SetInt("Coins", 100));
+    EXPECT_FALSE(store.HasKey("coins"));
+    EXPECT_EQ(store.GetInt("COINS"), 0);
+
+    ASSERT_TRUE(store.SetString("Coins", "lots"));
+    EXPECT_EQ(store.GetInt("Coins"), 0) << "an int read of a key now holding a string is absent";
+    EXPECT_EQ(store.GetString("Coins"), "lots");
+    ASSERT_TRUE(store.SetFloat("Coins", 2.5f));
+    EXPECT_EQ(store.GetString("Coins"), "");
+    EXPECT_EQ(store.GetFloat("Coins"), 2.5f);
+    EXPECT_EQ(store.Entries().size(), 1u);
+}
+
+TEST_P(PreferenceStoreTest, NonFiniteFloatsAreRefusedAndTheOldValueStays) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    PreferenceStore store = Make();
+    ASSERT_TRUE(store.SetFloat("Rate", 1.5f));
+    for (float f : bad) {
+        LogCapture log;
+        EXPECT_FALSE(store.SetFloat("Rate", f));
+        EXPECT_FALSE(store.SetFloat("Fresh", f));
+        EXPECT_EQ(log.lines().size(), 2u);
+    }
+    EXPECT_EQ(store.GetFloat("Rate"), 1.5f);
+    EXPECT_FALSE(store.HasKey("Fresh"));
+}
+
+TEST_P(PreferenceStoreTest, DeleteRemovesOneKeyAndDeleteAllRemovesEvery) {
+    PreferenceStore store = Make();
+    ASSERT_TRUE(store.SetInt(prefkeys::kPointsDriver, 43));
+    for (int n = prefkeys::kPointsIAFirst; n <= prefkeys::kPointsIALast; ++n)
+        ASSERT_TRUE(store.SetInt(prefkeys::PointsIAKey(n), n));
+
+    // A championship restart deletes only the player's points.
+    EXPECT_TRUE(store.DeleteKey(prefkeys::kPointsDriver));
+    EXPECT_FALSE(store.HasKey(prefkeys::kPointsDriver));
+    EXPECT_EQ(store.GetInt(prefkeys::PointsIAKey(4)), 4);
+    EXPECT_TRUE(store.DeleteKey(prefkeys::kPointsDriver)) << "deleting an absent key is not an error";
+
+    EXPECT_TRUE(store.DeleteAll());
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_FALSE(store.HasKey(prefkeys::PointsIAKey(1)));
+    ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 7)) << "the store stays usable after erasing";
+    EXPECT_EQ(store.GetInt(prefkeys::kCoins), 7);
+}
+
+TEST_P(PreferenceStoreTest, EntriesComeInByteOrderOfTheKeys) {
+    PreferenceStore store = Make();
+    for (const char* k : {"b", "CarBuy2", "a", "CarBuy10", "B", "\xC3\xB1", "Z"}) ASSERT_TRUE(store.SetInt(k, 1));
+    std::vector<std::string> keys;
+    for (const auto& e : store.Entries()) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"B", "CarBuy10", "CarBuy2", "Z", "a", "b", "\xC3\xB1"}));
+}
+
+TEST(PreferenceStoreFile, EveryChangeSurvivesReopening) {
+    test::TempDir dir;
+    const std::string path = dir.File("nested/folder/prefs.db");  // folders are created
+    {
+        PreferenceStore store = PreferenceStore::Open(path);
+        ASSERT_TRUE(store.persistent());
+        ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 1250));
+        ASSERT_TRUE(store.SetFloat(prefkeys::kSteeringRateGyro, 0.35f));
+        ASSERT_TRUE(store.SetString(prefkeys::kControls, "Gyro"));
+        ASSERT_TRUE(store.SetInt(prefkeys::kPointsDriver, 25));
+        ASSERT_TRUE(store.DeleteKey(prefkeys::kPointsDriver));
+    }
+    {
+        PreferenceStore store = PreferenceStore::Open(path);
+        EXPECT_EQ(store.GetInt(prefkeys::kCoins), 1250);
+        EXPECT_EQ(store.GetFloat(prefkeys::kSteeringRateGyro), 0.35f);
+        EXPECT_EQ(store.GetString(prefkeys::kControls), "Gyro");
+        EXPECT_FALSE(store.HasKey(prefkeys::kPointsDriver));
+        ASSERT_TRUE(store.DeleteAll());
+    }
+    PreferenceStore store = PreferenceStore::Open(path);
+    EXPECT_TRUE(store.Entries().empty());
+}
+
+TEST(PreferenceStoreFile, TwoHandlesOnOneFileSeeEachOthersWrites) {
+    // The game and `torvex-sim prefs` may have the same store open.
+    test::TempDir dir;
+    PreferenceStore game = PreferenceStore::Open(dir.File("prefs.db"));
+    PreferenceStore tool = PreferenceStore::Open(dir.File("prefs.db"));
+    ASSERT_TRUE(tool.SetInt(prefkeys::kCoins, 5000));
+    EXPECT_EQ(game.GetInt(prefkeys::kCoins), 5000);
+    ASSERT_TRUE(game.DeleteAll());
+    EXPECT_FALSE(tool.HasKey(prefkeys::kCoins));
+}
+
+TEST(PreferenceStoreFile, ZeroByteFileIsAnEmptyStoreAndStaysWhereItIs) {
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    test::WriteBytes(path, "");
+    LogCapture log;
+    PreferenceStore store = PreferenceStore::Open(path);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(store.persistent());
+    EXPECT_TRUE(store.Entries().empty());
+    ASSERT_TRUE(store.SetInt(prefkeys::kSkin, 3));
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
+    EXPECT_EQ(PreferenceStore::Open(path).GetInt(prefkeys::kSkin), 3);
+}
+
+TEST(PreferenceStoreFile, AFolderWhereTheFileShouldBeLeavesAWorkingStoreInMemory) {
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    std::filesystem::create_directory(path);
+    LogCapture log;
+    PreferenceStore store = PreferenceStore::Open(path);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.Contains(path));
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(store.SetInt(prefkeys::kCoins, 10));
+    EXPECT_EQ(store.GetInt(prefkeys::kCoins), 10);
+    EXPECT_TRUE(std::filesystem::is_directory(path)) << "a folder is not ours to move";
+}
+
+}  // namespace
+}  // namespace torvex
