@@ -66,3 +66,6 @@ private:
 };
 
 }  // namespace torvex
+
+// GetComponent's body needs the whole GameObject.
+#include "platform/engine/game_object.h"  // IWYU pragma: export

@@ -1,0 +1,37 @@
+// torvex-sim: the game without a window, for tests, benchmarks and tuning.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/sim/prefs_command.h"
+#include "apps/sim/scene_command.h"
+#include "platform/engine/log.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: torvex-sim scene NAME [--frames N] [--prefs FILE] [--seed N]\n"
+    "       torvex-sim scene --list\n"
+    "       torvex-sim prefs dump [--json] [--prefs FILE]\n"
+    "       torvex-sim prefs get KEY [--prefs FILE]\n"
+    "       torvex-sim prefs set KEY int|float|string VALUE [--prefs FILE]\n"
+    "       torvex-sim prefs delete KEY [--prefs FILE]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+        (words.empty() ? std::cerr : std::cout) << kUsage;
+        return words.empty() ? 2 : 0;
+    }
+    if (const char* v = std::getenv("TORVEX_LOG_STDERR"); v && std::string(v) == "1") torvex::Log::SetEcho(true);
+
+    std::string command = words[0];
+    words.erase(words.begin());
+    if (command == "scene") return torvex::sim::SceneCommand(words, std::cout, std::cerr);
+    if (command == "prefs") return torvex::sim::PrefsCommand(words, std::cout, std::cerr);
+    std::cerr << "torvex-sim: unknown command '" << command << "'\n" << kUsage;
+    return 2;
+}

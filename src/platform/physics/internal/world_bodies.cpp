@@ -1,0 +1,444 @@
+// Bodies and static colliders: building them from the components, keeping them in step with
+// what game code changes, and writing poses back.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/physics/internal/world_impl.h"
+
+namespace torvex::physics_internal {
+
+namespace {
+
+Vector3 LossyScale(const Transform& t) {
+    Vector3 s = t.localScale;
+    for (const Transform* p = t.parent(); p; p = p->parent()) s = Scale(s, p->localScale);
+    return s;
+}
+
+Vector3 Abs(const Vector3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
+
+/// A shape for `c` at `scale`; its half extents (m) and volume (m³) for mass and rays.
+std::unique_ptr<btCollisionShape> MakeShape(ColliderRec& c, const Vector3& scale, bool onBody, Vector3& half,
+                                            float& volume) {
+    constexpr float kThinnest = 0.001f;    // (m) half size of a box of zero size
+    constexpr float kBoxMargin = 0.04f;    // (m) Bullet's default collision margin
+    if (const BoxCollider* box = WorldImpl::AsBox(c.component)) {
+        Vector3 h = Abs(Scale(box->size, scale)) * 0.5f;
+        h = {std::max(h.x, kThinnest), std::max(h.y, kThinnest), std::max(h.z, kThinnest)};
+        auto shape = std::make_unique<btBoxShape>(ToBt(h));
+        float thinnest = std::min({h.x, h.y, h.z});
+        if (thinnest < 2.0f * kBoxMargin) shape->setMargin(thinnest * 0.5f);  // margin inside the box
+        half = h;
+        volume = 8.0f * h.x * h.y * h.z;
+        return shape;
+    }
+    const MeshCollider* mesh = WorldImpl::AsMesh(c.component);
+    const auto& verts = mesh->vertices();
+    const auto& tris = mesh->triangles();
+    if (verts.empty() || tris.size() < 3) return nullptr;
+    if (onBody) {
+        // Bullet's triangle meshes are static only: a mesh on a body is its convex hull.
+        auto hull = std::make_unique<btConvexHullShape>();
+        Vector3 lo = Scale(verts[0], scale), hi = lo;
+        for (const Vector3& v : verts) {
+            Vector3 p = Scale(v, scale);
+            hull->addPoint(ToBt(p), false);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        hull->recalcLocalAabb();
+        half = (hi - lo) * 0.5f;
+        volume = std::max(8.0f * half.x * half.y * half.z, 1e-6f);
+        return hull;
+    }
+    c.meshVertices.clear();
+    c.meshVertices.reserve(verts.size() * 3);
+    for (const Vector3& v : verts) {
+        Vector3 p = Scale(v, scale);
+        c.meshVertices.insert(c.meshVertices.end(), {p.x, p.y, p.z});
+    }
+    c.meshIndices = tris;
+    c.meshArrays = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(c.meshIndices.size() / 3), c.meshIndices.data(), static_cast<int>(3 * sizeof(int)),
+        static_cast<int>(verts.size()), c.meshVertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+    half = {};
+    volume = 0;
+    return std::make_unique<btBvhTriangleMeshShape>(c.meshArrays.get(), true);
+}
+
+/// Inertia of a solid box of full edges `2·half` about its centre, in its own frame.
+btVector3 BoxInertia(float mass, const Vector3& half) {
+    Vector3 e = half * 2.0f;
+    return {mass / 12.0f * (e.y * e.y + e.z * e.z), mass / 12.0f * (e.x * e.x + e.z * e.z),
+            mass / 12.0f * (e.x * e.x + e.y * e.y)};
+}
+
+Vector3 BoxCenter(const ColliderRec& c, const Vector3& scale) {
+    if (const BoxCollider* box = WorldImpl::AsBox(c.component)) return Scale(box->center, scale);
+    return {};
+}
+
+}  // namespace
+
+BodyRec* WorldImpl::BodyAbove(const Transform& t) const {
+    for (const Transform* p = &t; p; p = p->parent()) {
+        if (auto* rb = p->gameObject().GetComponent<Rigidbody>(); rb && rb->rec_) return rb->rec_;
+    }
+    return nullptr;
+}
+
+void WorldImpl::ResolveAttachments() {
+    for (auto& cp : colliders) {
+        ColliderRec& c = *cp;
+        BodyRec* now = BodyAbove(c.component->transform());
+        if (now == c.body) continue;
+        if (c.body) {
+            std::replace(c.body->solids.begin(), c.body->solids.end(), &c, static_cast<ColliderRec*>(nullptr));
+            std::erase(c.body->triggers, &c);
+            c.body->shapeDirty = true;
+        }
+        RemoveStatic(c);
+        ForgetOverlaps(c.serial);
+        c.body = now;
+        c.active = false;  // SyncBodies adds it where it belongs now
+    }
+    for (WheelCollider* w : wheels) {
+        BodyRec* b = BodyAbove(w->transform());
+        w->body_ = b ? b->component : nullptr;
+    }
+}
+
+bool WorldImpl::ColliderChanged(const ColliderRec& c) const {
+    const Transform& t = c.component->transform();
+    // A collider on the body's own object moves with the body; only its offsets count.
+    const bool poseCounts = !c.body || &t != &c.body->component->transform();
+    if (poseCounts && (t.localPosition != c.seenLocalPosition || !(t.localRotation == c.seenLocalRotation) ||
+                       t.localScale != c.seenLocalScale || t.parent() != c.seenParent))
+        return true;
+    if (c.component->isTrigger != c.seenTrigger) return true;
+    if (const BoxCollider* box = AsBox(c.component)) return box->center != c.seenCenter || box->size != c.seenSize;
+    return AsMesh(c.component)->revision() != c.seenMeshRevision;
+}
+
+void WorldImpl::NoteBuilt(ColliderRec& c) {
+    const Transform& t = c.component->transform();
+    c.seenLocalPosition = t.localPosition;
+    c.seenLocalRotation = t.localRotation;
+    c.seenLocalScale = t.localScale;
+    c.seenParent = t.parent();
+    c.seenTrigger = c.component->isTrigger;
+    if (const BoxCollider* box = AsBox(c.component)) {
+        c.seenCenter = box->center;
+        c.seenSize = box->size;
+    } else {
+        c.seenMeshRevision = AsMesh(c.component)->revision();
+    }
+}
+
+void WorldImpl::BuildStatic(ColliderRec& c) {
+    RemoveStatic(c);
+    const Transform& t = c.component->transform();
+    const Vector3 scale = LossyScale(t);
+    const Quaternion rot = t.rotation().normalized();
+    NoteBuilt(c);
+    float volume = 0;
+    c.shape = MakeShape(c, scale, false, c.halfExtents, volume);
+    if (!c.shape) return;
+    const bool trigger = c.component->isTrigger;
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setCollisionShape(c.shape.get());
+    c.object->setWorldTransform(btTransform(ToBt(rot), ToBt(t.position() + rot * BoxCenter(c, scale))));
+    c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    c.object->setUserPointer(&c);
+    c.object->setUserIndex(static_cast<int>(OwnerKind::StaticCollider));
+    const int group = trigger ? kGroupStaticTrigger : kGroupStatic;
+    const int mask = trigger ? (kGroupDynamic | kGroupKinematic | kGroupBodyTrigger) : (kGroupDynamic | kGroupBodyTrigger);
+    world->addCollisionObject(c.object.get(), group, mask);
+    // Asleep: never re-bounded, never woken; moving bodies still collide with it.
+    c.object->forceActivationState(ISLAND_SLEEPING);
+}
+
+void WorldImpl::RemoveStatic(ColliderRec& c) {
+    if (c.object) {
+        if (c.object->getBroadphaseHandle()) world->removeCollisionObject(c.object.get());
+        c.object.reset();
+    }
+    c.shape.reset();
+    c.meshArrays.reset();
+    c.meshVertices.clear();
+    c.meshIndices.clear();
+}
+
+void WorldImpl::SyncBodies() {
+    for (auto& cp : colliders) {
+        ColliderRec& c = *cp;
+        const bool want = c.component->isActiveAndEnabled() && (!c.body || c.body->component->isActiveAndEnabled());
+        if (want && c.active && ColliderChanged(c)) {
+            if (c.body)
+                c.body->shapeDirty = true;
+            else
+                BuildStatic(c);
+        }
+        if (want == c.active) continue;
+        c.active = want;
+        if (!want) ForgetOverlaps(c.serial);
+        if (c.body)
+            c.body->shapeDirty = true;
+        else if (want)
+            BuildStatic(c);
+        else
+            RemoveStatic(c);
+    }
+    for (auto& bp : bodies) {
+        BodyRec& b = *bp;
+        Rigidbody& rb = *b.component;
+        if (!rb.isActiveAndEnabled()) {
+            if (b.inWorld) {
+                RemoveBodyFromWorld(b);
+                ForgetOverlaps(b.serial);
+            }
+            continue;
+        }
+        if (std::max(rb.mass, 0.001f) != b.appliedMass || rb.isKinematic != b.appliedKinematic) b.shapeDirty = true;
+        if (b.shapeDirty)
+            RebuildBody(b);
+        else if (!b.inWorld)
+            AddBodyToWorld(b);
+        ApplyBodyFields(b);
+        TeleportIfMoved(b);
+    }
+}
+
+void WorldImpl::RebuildBody(BodyRec& b) {
+    Rigidbody& rb = *b.component;
+    const Transform& bt = rb.transform();
+    const Vector3 rawPos = bt.position();
+    const Quaternion rawRot = bt.rotation();
+    const Quaternion bodyRot = rawRot.normalized();
+    const Quaternion invBodyRot = bodyRot.inverse();
+    RemoveBodyFromWorld(b);
+    for (ColliderRec* t : b.triggers) RemoveStatic(*t);
+    b.triggers.clear();
+
+    struct Part {
+        ColliderRec* rec;
+        std::unique_ptr<btCollisionShape> shape;
+        btTransform local;  // in the body object's frame
+        Vector3 half;
+        float volume;
+    };
+    std::vector<Part> solids;
+    for (auto& cp : colliders) {
+        ColliderRec& c = *cp;
+        if (c.body != &b || !c.active) continue;
+        const Transform& ct = c.component->transform();
+        const Vector3 scale = LossyScale(ct);
+        Quaternion relRot;
+        Vector3 relPos;
+        if (&ct != &bt) {
+            relRot = (invBodyRot * ct.rotation()).normalized();
+            relPos = invBodyRot * (ct.position() - rawPos);
+        }
+        Part p{&c, nullptr, {}, {}, 0};
+        p.shape = MakeShape(c, scale, true, p.half, p.volume);
+        NoteBuilt(c);
+        if (!p.shape) continue;
+        p.local = btTransform(ToBt(relRot), ToBt(relPos + relRot * BoxCenter(c, scale)));
+        if (c.component->isTrigger) {
+            c.shape = std::move(p.shape);
+            c.halfExtents = p.half;
+            c.bodyLocal = p.local;  // shifted by the centre of mass below
+            b.triggers.push_back(&c);
+        } else {
+            solids.push_back(std::move(p));
+        }
+    }
+
+    // Centre of mass: set by game code, or the volume-weighted centre of the solid parts.
+    Vector3 com;
+    if (rb.centerOfMassSet_) {
+        com = rb.centerOfMass_;
+    } else {
+        float total = 0;
+        Vector3 sum;
+        for (const Part& p : solids) {
+            sum += FromBt(p.local.getOrigin()) * p.volume;
+            total += p.volume;
+        }
+        if (total > 0) com = sum / total;
+    }
+    const float mass = std::max(rb.mass, 0.001f);
+
+    // Inertia about the centre of mass along the object's axes: each part's box inertia,
+    // turned into the body frame and moved by the parallel-axis rule. Products of inertia are
+    // left out, so the principal axes are the object's axes.
+    float totalVolume = 0;
+    for (const Part& p : solids) totalVolume += p.volume;
+    btMatrix3x3 inertia(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    b.solids.clear();
+    b.solidHalfExtents.clear();
+    b.solidIsBox.clear();
+    for (Part& p : solids) {
+        p.local.setOrigin(p.local.getOrigin() - ToBt(com));
+        const float m = totalVolume > 0 ? mass * p.volume / totalVolume : 0.0f;
+        const btVector3 box = BoxInertia(m, p.half);
+        const btMatrix3x3& r = p.local.getBasis();
+        btMatrix3x3 local = r.scaled(box) * r.transpose();
+        const btVector3 d = p.local.getOrigin();
+        btMatrix3x3 shift(d.dot(d) - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(),  //
+                          -d.y() * d.x(), d.dot(d) - d.y() * d.y(), -d.y() * d.z(),  //
+                          -d.z() * d.x(), -d.z() * d.y(), d.dot(d) - d.z() * d.z());
+        for (int i = 0; i < 3; ++i) inertia[i] += local[i] + shift[i] * m;
+        compound->addChildShape(p.local, p.shape.get());
+        b.solids.push_back(p.rec);
+        b.solidHalfExtents.push_back(p.half);
+        b.solidIsBox.push_back(AsBox(p.rec->component) != nullptr);
+        shapes.push_back(std::move(p.shape));
+    }
+    btVector3 diag(inertia[0][0], inertia[1][1], inertia[2][2]);
+    if (solids.empty()) diag = btVector3(1, 1, 1) * (0.1f * mass);  // a body with no shape: a 0.5 m ball
+    constexpr float kSmallestInertia = 1e-4f;  // (kg·m²)
+    diag.setMax(btVector3(kSmallestInertia, kSmallestInertia, kSmallestInertia));
+
+    btRigidBody& body = *b.body;
+    body.setCollisionShape(solids.empty() ? static_cast<btCollisionShape*>(emptyShape.get()) : compound.get());
+    b.compound = solids.empty() ? nullptr : std::move(compound);
+    b.childShapes = std::move(shapes);
+    if (rb.isKinematic) {
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0, btVector3(0, 0, 0));
+    } else {
+        body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(mass, diag);
+    }
+    b.centerOfMass = com;
+    const btTransform comWorld(ToBt(bodyRot), ToBt(rawPos + bodyRot * com));
+    body.setCenterOfMassTransform(comWorld);
+    body.updateInertiaTensor();
+    for (ColliderRec* t : b.triggers) {
+        t->bodyLocal.setOrigin(t->bodyLocal.getOrigin() - ToBt(com));
+        t->object = std::make_unique<btCollisionObject>();
+        t->object->setCollisionShape(t->shape.get());
+        t->object->setWorldTransform(comWorld * t->bodyLocal);
+        t->object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        t->object->setUserPointer(t);
+        t->object->setUserIndex(static_cast<int>(OwnerKind::BodyTrigger));
+        t->object->setIgnoreCollisionCheck(&body, true);
+    }
+    b.appliedMass = mass;
+    b.appliedKinematic = rb.isKinematic;
+    b.appliedGravity = !rb.useGravity;  // re-applied below
+    b.syncedPosition = rawPos;
+    b.syncedRotation = rawRot;
+    b.shapeDirty = false;
+    CacheSolidPoses(b);
+    AddBodyToWorld(b);
+}
+
+void WorldImpl::CacheSolidPoses(BodyRec& b) {
+    const btTransform& com = b.body->getCenterOfMassTransform();
+    b.solidWorld.resize(b.solids.size());
+    for (size_t i = 0; i < b.solids.size(); ++i) b.solidWorld[i] = com * b.compound->getChildTransform(static_cast<int>(i));
+}
+
+void WorldImpl::AddBodyToWorld(BodyRec& b) {
+    if (b.inWorld) return;
+    const bool kinematic = b.component->isKinematic;
+    const int group = kinematic ? kGroupKinematic : kGroupDynamic;
+    const int mask = kinematic ? (kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger) : -1;
+    if (!b.component->useGravity) b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    world->addRigidBody(b.body.get(), group, mask);
+    // Wheels push the body every step; a sleeping car would ignore its motor.
+    b.body->forceActivationState(DISABLE_DEACTIVATION);
+    for (ColliderRec* t : b.triggers) {
+        world->addCollisionObject(t->object.get(), kGroupBodyTrigger, -1);
+        t->object->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    b.inWorld = true;
+    b.appliedGravity = !b.component->useGravity;  // re-applied by ApplyBodyFields
+}
+
+void WorldImpl::RemoveBodyFromWorld(BodyRec& b) {
+    if (!b.inWorld) return;
+    for (ColliderRec* t : b.triggers)
+        if (t->object && t->object->getBroadphaseHandle()) world->removeCollisionObject(t->object.get());
+    world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+}
+
+void WorldImpl::ApplyBodyFields(BodyRec& b) {
+    Rigidbody& rb = *b.component;
+    if (rb.drag != b.appliedDrag || rb.angularDrag != b.appliedAngularDrag) {
+        // Bullet keeps (1 − d)^dt of the velocity per step: d = 1 − e^−drag is a decay at `drag` per second.
+        b.body->setDamping(1.0f - std::exp(-std::max(rb.drag, 0.0f)), 1.0f - std::exp(-std::max(rb.angularDrag, 0.0f)));
+        b.appliedDrag = rb.drag;
+        b.appliedAngularDrag = rb.angularDrag;
+    }
+    if (rb.useGravity != b.appliedGravity) {
+        if (rb.useGravity) {
+            b.body->setFlags(b.body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(world->getGravity());
+        } else {
+            b.body->setFlags(b.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            b.body->setGravity(btVector3(0, 0, 0));
+        }
+        b.appliedGravity = rb.useGravity;
+    }
+}
+
+btTransform WorldImpl::BodyObjectPose(const BodyRec& b) const {
+    const btTransform& com = b.body->getCenterOfMassTransform();
+    return btTransform(com.getBasis(), com.getOrigin() - com.getBasis() * ToBt(b.centerOfMass));
+}
+
+void WorldImpl::TeleportIfMoved(BodyRec& b) {
+    const Transform& t = b.component->transform();
+    const Vector3 p = t.position();
+    const Quaternion q = t.rotation();
+    if (p == b.syncedPosition && q == b.syncedRotation) return;
+    const Quaternion qn = q.normalized();
+    const btTransform com(ToBt(qn), ToBt(p + qn * b.centerOfMass));
+    if (b.component->isKinematic)
+        b.body->setWorldTransform(com);  // Bullet takes the move as the body's velocity
+    else
+        b.body->setCenterOfMassTransform(com);  // a teleport: velocity stays as it was
+    world->updateSingleAabb(b.body.get());
+    for (ColliderRec* tr : b.triggers) {
+        tr->object->setWorldTransform(com * tr->bodyLocal);
+        world->updateSingleAabb(tr->object.get());
+    }
+    b.syncedPosition = p;
+    b.syncedRotation = q;
+    CacheSolidPoses(b);
+    for (WheelCollider* w : wheels)
+        if (w->body_ == b.component) w->anchored_ = false;
+}
+
+void WorldImpl::WriteBack() {
+    for (auto& bp : bodies) {
+        BodyRec& b = *bp;
+        if (!b.inWorld) continue;
+        CacheSolidPoses(b);
+        if (b.component->isKinematic) continue;
+        const btTransform pose = BodyObjectPose(b);
+        Transform& t = b.component->transform();
+        t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        // As read back, so that only a move by game code differs next step.
+        b.syncedPosition = t.position();
+        b.syncedRotation = t.rotation();
+        if (b.triggers.empty()) continue;
+        const btTransform& com = b.body->getCenterOfMassTransform();
+        for (ColliderRec* tr : b.triggers) {
+            tr->object->setWorldTransform(com * tr->bodyLocal);
+            world->updateSingleAabb(tr->object.get());
+        }
+    }
+}
+
+}  // namespace torvex::physics_internal
