@@ -1,0 +1,231 @@
+#include "ai/car_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "ai/racing_line.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/log.h"
+#include "platform/engine/runtime.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/light.h"
+
+namespace torvex {
+
+float CarEngine::maxSpeedSound = 0;
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kStuckBelow = 1;    ///< (m/s)
+constexpr float kStuckAbove = 200;  ///< (m/s) a body this fast has been flung: reset it too
+}  // namespace
+
+void CarEngine::Start() {
+    body = GetComponent<Rigidbody>();
+    audio = GetComponent<AudioSource>();
+    speeds = path ? path->gameObject().GetComponent<SpeedForNode>() : nullptr;
+
+    timeCrash = runtime().random().Range(2.0f, 6.0f);
+    auto& prefs = PlayerPrefs();
+    int d = prefs.HasKey(prefkeys::kDifficulty) ? prefs.GetInt(prefkeys::kDifficulty) : 1;
+    velocityDifficulty = kDifficulty[std::clamp(d, 1, 3) - 1];
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(velocityDifficulty));
+    Log::Write(std::string("Velocidad: ") + text);
+    maxSpeedSound = maxSpeed;
+    nodes = path ? RacingLineNodes(*path) : std::vector<Transform*>{};
+    if (audio) {
+        audio->SetPitch(0.1f);
+        if (prefs.GetInt(prefkeys::kSound) != 1) audio->enabled = false;
+    }
+}
+
+void CarEngine::FixedUpdate() {
+    totalTime += time().fixedDeltaTime;
+    Sensors();
+    if (luz && luz->lit()) return;
+    ApplySteer();
+    Drive();
+    CheckWaypointDistance();
+    Bracking();
+    Crash();
+    EngineSound();
+}
+
+float CarEngine::SenseObstacles() {
+    const Transform& t = transform();
+    const Vector3 forward = t.forward(), right = t.right(), up = t.up();
+    const Vector3 origin = t.position() + forward * frontSensorPosition.z + up * frontSensorPosition.y;
+    const Vector3 rightPoint = origin + right * frontSideSensorPosition;
+    const Vector3 leftPoint = rightPoint - right * (2 * frontSideSensorPosition);
+    const Vector3 toRight = Quaternion::AngleAxis(frontSensorAngle, up) * forward;
+    const Vector3 toLeft = Quaternion::AngleAxis(-frontSensorAngle, up) * forward;
+
+    enum class Seen { Nothing, Terrain, Obstacle };
+    RaycastHit hit;
+    auto cast = [&](const Vector3& from, const Vector3& dir) {
+        if (!Physics::Raycast(*this, from, dir, hit, sensorLength)) return Seen::Nothing;
+        return hit.tag == "Terrain" ? Seen::Terrain : Seen::Obstacle;
+    };
+
+    float m = 0;
+    Seen a = cast(rightPoint, forward);
+    if (a == Seen::Obstacle) {
+        avoiding = true;
+        m = -1;
+    } else if (a == Seen::Nothing && cast(rightPoint, toRight) == Seen::Obstacle) {
+        avoiding = true;
+        m = -0.5f;
+    }
+    Seen c = cast(leftPoint, forward);
+    if (c == Seen::Obstacle) {
+        avoiding = true;
+        m += 1;
+    } else if (c == Seen::Nothing && cast(leftPoint, toLeft) == Seen::Obstacle) {
+        avoiding = true;
+        m += 0.5f;
+    }
+    if (m == 0 && cast(leftPoint, forward) == Seen::Obstacle) {
+        avoiding = true;
+        m = hit.normal.x < 0 ? -1.0f : 1.0f;
+    }
+    return m;
+}
+
+void CarEngine::Sensors() {
+    avoiding = false;
+    float m = SenseObstacles();
+    if (!avoiding) return;
+    wheelFL->steerAngle = m * maxSteerAngle;
+    wheelFR->steerAngle = m * maxSteerAngle;
+}
+
+void CarEngine::ApplySteer() {
+    if (avoiding || nodes.empty()) return;
+    Vector3 v = transform().InverseTransformPoint(nodes[static_cast<size_t>(currectNode)]->position());
+    float m = v.magnitude();
+    float angle = m > 0 ? v.x / m * maxSteerAngle : 0.0f;
+    wheelFL->steerAngle = angle;
+    wheelFR->steerAngle = angle;
+}
+
+void CarEngine::Drive() {
+    currentSpeed = kTwoPi * wheelFL->radius * wheelFL->rpm() * 60 / 1000;
+    float torque = currentSpeed < maxSpeed ? maxMotorTorque : 0.0f;
+    wheelRL->motorTorque = torque;
+    wheelRR->motorTorque = torque;
+}
+
+void CarEngine::CheckWaypointDistance() {
+    if (nodes.empty() || GetDistanceWayPoint() >= wayPointDistance) return;
+    currectNode = currectNode == static_cast<int>(nodes.size()) - 1 ? 0 : currectNode + 1;
+}
+
+float CarEngine::GetDistanceWayPoint() const {
+    if (nodes.empty()) return 0;
+    return Distance(transform().position(), nodes[static_cast<size_t>(currectNode)]->position());
+}
+
+void CarEngine::Bracking() {
+    float s = body ? body->velocity().magnitude() : 0.0f;
+    float target = velocityDifficulty;
+    if (speeds && currectNode < static_cast<int>(speeds->velocity.size()))
+        target += static_cast<float>(speeds->velocity[static_cast<size_t>(currectNode)]);
+    isBraking = s > target;
+    float brake = isBraking ? maxBrakeTorque : 0.0f;
+    for (WheelCollider* w : {wheelFL, wheelFR, wheelRL, wheelRR}) w->brakeTorque = brake;
+}
+
+void CarEngine::Crash() {
+    if (isBraking) return;
+    float s = body ? body->velocity().magnitude() : 0.0f;
+    if (s < kStuckBelow || s > kStuckAbove) {
+        timeStop += time().fixedDeltaTime;
+    } else {
+        timeStop = 0;
+    }
+    if (timeStop <= timeCrash) return;
+    timeStop = 0;
+    ResetOntoLine();
+}
+
+void CarEngine::ResetOntoLine() {
+    const int n = static_cast<int>(nodes.size());
+    if (n == 0) return;
+    const int c = currectNode;
+    Vector3 at, toward;
+    if (c != 0 && c != n - 1) {
+        at = nodes[static_cast<size_t>(c - 1)]->position();
+        toward = nodes[static_cast<size_t>(c + 1)]->position();
+    } else {
+        // On the node itself, facing along the line to the next one.
+        at = nodes[static_cast<size_t>(c)]->position();
+        toward = nodes[static_cast<size_t>((c + 1) % n)]->position();
+    }
+    Quaternion facing = (toward - at).sqrMagnitude() > 1e-6f ? Quaternion::LookRotation(toward - at, Vector3::up())
+                                                             : transform().rotation();
+    transform().SetPositionAndRotation(at, facing);
+    ++resetCount;
+}
+
+void CarEngine::EngineSound() {
+    if (!audio) return;
+    if (PlayerPrefs().GetInt(prefkeys::kSound) != 1) {
+        audio->enabled = false;
+        return;
+    }
+    GameObject* player = FindObject("Torvex2018");
+    float d = player ? Distance(transform().position(), player->transform().position()) : 1e9f;
+    pitch = currentSpeed / maxSpeedSound + 0.1f;
+    audio->enabled = true;
+    audio->SetPitch(pitch);
+    audio->SetVolume(d > 0 ? std::min(1.0f, 2.0f / d) : 1.0f);
+}
+
+void CarEngine::OnTriggerEnter(Collider& other) {
+    const std::string& name = other.gameObject().name;
+    if (name == "Finish" && check == 2) {
+        lapsNumeric += 1;
+        if (bestLapTime == 0 || totalTime < bestLapTime) bestLapTime = totalTime;
+    }
+    if (name == "Finish") {
+        Log::Write(std::to_string(totalTime));
+        totalTime = 0;
+        saveTotalTime = 0;
+        check = 0;
+    }
+    if (name == "S1") {
+        check = 1;
+        saveTotalTime = totalTime;
+    }
+    if (name == "S2") {
+        check = 2;
+        saveTotalTime = totalTime;
+    }
+}
+
+void CarEngine::OnTriggerExit(Collider& other) {
+    if (other.gameObject().name == "Frenaje1Lap") firstLap = false;
+}
+
+void ConfigBrakes::Start() {
+    if (brakeFirstLap) brakeFirstLap->SetActive(true);
+    if (brakeOtherLaps) brakeOtherLaps->SetActive(false);
+}
+
+void ConfigBrakes::Update() {
+    if (!firstLap || !car) return;
+    auto* engine = car->GetComponent<CarEngine>();
+    if (!engine || engine->FirstLap()) return;
+    firstLap = false;
+    if (brakeFirstLap) brakeFirstLap->SetActive(false);
+    if (brakeOtherLaps) brakeOtherLaps->SetActive(true);
+}
+
+}  // namespace torvex

@@ -1,0 +1,63 @@
+#pragma once
+// The racing line's components: on its root, the per-node target speeds (`SpeedForNode`) and
+// the editor drawing (`PathIA`); on a node, an unused per-node speed (`Node`); and in the race
+// scene, `ControlIA`, which takes the opponents out of a time trial.
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/ui/widgets.h"
+
+namespace torvex {
+
+/// The racing line's nodes: every transform below `root`, parent first, depth first, siblings
+/// in order, without the root.
+std::vector<Transform*> RacingLineNodes(const Transform& root);
+
+class SpeedForNode : public Component {
+public:
+    /// (m/s) target speed per node, in node order; at least one entry per node.
+    std::vector<int> velocity;
+
+    /// Three circuits bring their own speeds: they replace the stored list.
+    void Start() override;
+
+    /// The built-in list of a circuit scene; empty for every scene without one.
+    static std::span<const int> BuiltInSpeeds(std::string_view scene);
+};
+
+class PathIA : public Component {
+public:
+    Color lineColor{1, 0.5f, 0, 1};
+    std::vector<Transform*> nodes;
+    /// Rebuilds `nodes`; the line from each node's predecessor (the last node for node 0, the
+    /// origin when there is only one) and a 0.3 m sphere per node go to `line` and `sphere`.
+    template <class Line, class Sphere>
+    void Draw(Line line, Sphere sphere) {
+        nodes = RacingLineNodes(transform());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            Vector3 from = i > 0 ? nodes[i - 1]->position()
+                                 : (nodes.size() > 1 ? nodes.back()->position() : Vector3::zero());
+            line(from, nodes[i]->position(), lineColor);
+            sphere(nodes[i]->position(), 0.3f, lineColor);
+        }
+    }
+};
+
+class Node : public Component {
+public:
+    float velocity = 10;  ///< (m/s) nothing reads it; kept with the scene data
+};
+
+class ControlIA : public Component {
+public:
+    GameObject* car1 = nullptr;
+    GameObject* car2 = nullptr;
+    GameObject* car3 = nullptr;
+    GameObject* car4 = nullptr;
+    void Start() override;
+};
+
+}  // namespace torvex

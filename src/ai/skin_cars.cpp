@@ -1,0 +1,43 @@
+#include "ai/skin_cars.h"
+
+#include <algorithm>
+
+#include "platform/engine/runtime.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/livery.h"
+#include "standings/positions_controller.h"
+
+namespace torvex {
+namespace {
+
+void Paint(GameObject* body, const std::vector<int>& skins, int entry) {
+    if (!body || entry < 0 || entry >= static_cast<int>(skins.size())) return;
+    if (auto* livery = body->GetComponent<LiveryRenderer>()) livery->livery = skins[static_cast<size_t>(entry)];
+}
+
+}  // namespace
+
+void SkinCars::Start() {
+    auto& prefs = PlayerPrefs();
+    playerSkin = prefs.HasKey(prefkeys::kSkin) ? prefs.GetInt(prefkeys::kSkin) : 1;
+    Paint(car, skins, playerSkin - 1);
+    setSkins();
+}
+
+void SkinCars::setSkins() {
+    std::vector<int> drawn;
+    auto& random = runtime().random();
+    while (drawn.size() < 6) {
+        int n = random.Range(kBandFirst, kBandLast + 1);
+        if (std::find(drawn.begin(), drawn.end(), n) == drawn.end()) drawn.push_back(n);
+    }
+    auto& prefs = PlayerPrefs();
+    if (prefs.HasKey(prefkeys::kTipoCarrera)) type = prefs.GetInt(prefkeys::kTipoCarrera);
+    if (type != 1) return;
+    auto* positions = GetComponent<PositionsController>();
+    if (!positions) return;
+    for (size_t j = 0; j < positions->carsIARender.size() && j < 4; ++j) Paint(positions->carsIARender[j], skins, drawn[j]);
+}
+
+}  // namespace torvex

@@ -1,0 +1,51 @@
+#pragma once
+// The virtual-input layer: named axes and buttons that the game reads, fed by whatever the
+// player uses (on-screen buttons, keyboard, gamepad) and by code (tests, the driving bot).
+//
+// Each source sets its own value; an axis reads the sum of its sources clamped to [-1, 1],
+// so a key held and an on-screen button pressed the same way still read exactly 1.
+// Device acceleration (tilt) is in units of gravity, x to the device's right.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/math.h"
+
+namespace torvex {
+
+namespace axes {
+inline constexpr std::string_view kHorizontal = "Horizontal";  ///< steering: -1 left, +1 right
+inline constexpr std::string_view kVertical = "Vertical";      ///< throttle +1 / reverse -1
+inline constexpr std::string_view kJump = "Jump";              ///< brake
+}  // namespace axes
+
+enum class InputSource { Code, Touch, Keyboard, Gamepad };
+
+class VirtualInput {
+public:
+    float GetAxis(std::string_view name) const;
+    void SetAxis(std::string_view name, float value, InputSource source = InputSource::Code);
+
+    bool GetButton(std::string_view name) const;
+    void SetButton(std::string_view name, bool down, InputSource source = InputSource::Code);
+
+    /// The device's acceleration in units of g; a device lying flat reads (0, 0, -1).
+    Vector3 acceleration() const;
+    void SetAcceleration(const Vector3& g, InputSource source = InputSource::Code);
+    void ClearAcceleration(InputSource source);
+
+    /// Every source released (a new test, a scene that takes the controls back).
+    void Reset();
+
+private:
+    using Key = std::pair<std::string, InputSource>;
+    std::map<Key, float, std::less<>> axes_;
+    std::map<Key, bool, std::less<>> buttons_;
+    std::map<InputSource, Vector3> acceleration_;
+};
+
+/// The process's virtual input.
+VirtualInput& Input();
+
+}  // namespace torvex

@@ -1,0 +1,317 @@
+#include "race/dot_truck_controller.h"
+
+#include <cmath>
+#include <exception>
+
+#include "platform/audio/audio_source.h"
+#include "platform/engine/log.h"
+#include "platform/engine/runtime.h"
+#include "platform/input/virtual_input.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/player_prefs.h"
+#include "frontend/times_timetrial.h"
+#include "online/race_web_service.h"
+#include "platform/render/light.h"
+#include "race/lap_time_text.h"
+#include "race/pit_sounds.h"
+#include "race/race_type.h"
+
+namespace torvex {
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kButtonSteerStep = 3.0f;  ///< (degrees per frame)
+constexpr float kDamageStep = 2.5f;
+constexpr float kDamageFloor = 10.0f;
+constexpr float kPitVoiceAt = 75.0f;  ///< damage shown from which the pit voice calls
+}  // namespace
+
+void Dot_Truck_Controller::Start() {
+    _rigidBody = GetComponent<Rigidbody>();
+    audio = GetComponent<AudioSource>();
+    if (_rigidBody && centerOfMass) _rigidBody->SetCenterOfMass(centerOfMass->localPosition);
+    ReadRaceKeys();
+    nodes = path ? path->Descendants() : std::vector<Transform*>{};
+    ApplyStoredOptions();
+    topSpeedT = topSpeed;
+    if (auto* leaderboard = GetComponent<TimesTimetrial>()) timeTrialKey = leaderboard->GetKey();
+}
+
+void Dot_Truck_Controller::ReadRaceKeys() {
+    auto& prefs = PlayerPrefs();
+    typeRace = prefs.GetInt(prefkeys::kTipoCarrera);
+    bool endless = typeRace == RaceType::TimeTrial || typeRace == RaceType::TimeTrialMulti ||
+                   typeRace == RaceType::Challenge;
+    totalLaps = endless ? 999 : prefs.GetInt(prefkeys::kLaps);
+    if (typeRace != RaceType::Challenge) return;
+    isChallengeMode = true;
+    float best = prefs.GetFloat(prefkeys::kChallengeBestTime);
+    challenge_id = prefs.GetString(prefkeys::kChallengeId);
+    challenge_track = prefs.GetString(prefkeys::kChallengeTrack);
+    challenge_username = prefs.GetString(prefkeys::kChallengeUsername);
+    challenge_user_number = prefs.GetString(prefkeys::kChallengeUserId);
+    if (best != 0) {
+        bestTime = best;
+        bestTimeString = LapTimeText(best);
+    }
+}
+
+void Dot_Truck_Controller::ApplyStoredOptions() {
+    auto& prefs = PlayerPrefs();
+    int camera = prefs.HasKey(prefkeys::kCamera) ? prefs.GetInt(prefkeys::kCamera) - 1 : 0;
+    GameObject* rigs[] = {c1, c2, c3, c4};
+    for (GameObject* rig : rigs)
+        if (rig) rig->SetActive(false);
+    if (camera >= 0 && camera < 4 && rigs[camera]) rigs[camera]->SetActive(true);
+
+    if (prefs.HasKey(prefkeys::kControls)) {
+        if (prefs.GetString(prefkeys::kControls) == "Touch") {
+            giro = false;
+            steeringRate = prefs.GetFloat(prefkeys::kSteeringRateTouch);
+        } else {
+            giro = true;
+            steeringRate = prefs.GetFloat(prefkeys::kSteeringRateGyro);
+        }
+    } else {
+        giro = false;
+    }
+    if (prefs.GetInt(prefkeys::kDamage) == 1) damageOn = true;
+    if (prefs.GetInt(prefkeys::kSound) == 1) soundsOn = true;
+}
+
+void Dot_Truck_Controller::Update() {
+    const float dt = Component::time().deltaTime;
+    totalTime += dt;
+
+    float torqueLimit = (luz && luz->lit()) ? 0.0f : maxMotorTorque;
+    motor = torqueLimit * indiceDamage * Input().GetAxis(axes::kVertical);
+    brakeTorque = std::abs(Input().GetAxis(axes::kJump));
+
+    UpdateSteering();
+
+    if (brakeTorque > 0.001f) {
+        brakeTorque = maxBrakeTorque;
+        motor = 0;
+        drsON = false;
+        if (volante) volante->sprite = volanteBrake;
+    } else {
+        brakeTorque = 0;
+        if (volante) volante->sprite = motor != 0 ? volanteAcelerate : volanteSprite;
+    }
+
+    TrackNodes();
+
+    if (!inPits) topSpeedT = drsON ? topSpeedDRS : topSpeed;
+
+    UpdateEngineSound();
+
+    for (const Dot_Truck& axle : truck_Infos) {
+        if (axle.steering) {
+            float angle = axle.reverseTurn ? -steering : steering;
+            axle.rightWheel->steerAngle = angle;
+            axle.leftWheel->steerAngle = angle;
+        }
+        if (axle.motor) {
+            currentSpeed = axle.leftWheel->radius * kTwoPi * axle.leftWheel->rpm() * 60 / 1000;
+            float torque = currentSpeed < topSpeedT ? motor : 0.0f;
+            axle.leftWheel->motorTorque = torque;
+            axle.rightWheel->motorTorque = torque;
+        }
+        axle.leftWheel->brakeTorque = brakeTorque;
+        axle.rightWheel->brakeTorque = brakeTorque;
+        VisualizeWheel(axle);
+    }
+
+    velocity = _rigidBody ? _rigidBody->velocity().magnitude() : 0.0f;
+    if (speed) speed->text = std::to_string(static_cast<int>(velocity * 7));
+
+    UpdateLapTimer();
+}
+
+void Dot_Truck_Controller::UpdateSteering() {
+    // The stored rate never reaches the button step: it is reset every frame.
+    steeringRate = 1.0f;
+    if (giro) {
+        steering = maxSteeringAngle * Input().acceleration().x;
+        return;
+    }
+    float h = Input().GetAxis(axes::kHorizontal);
+    float step = kButtonSteerStep * steeringRate;
+    if (h == 1.0f && steering < maxSteeringAngle) {
+        steering += step;
+    } else if (h == -1.0f && steering > -maxSteeringAngle) {
+        steering -= step;
+    }
+    if (h == 0.0f && steering != 0.0f) steering += steering > 0 ? -step : step;
+}
+
+void Dot_Truck_Controller::TrackNodes() {
+    if (nodes.empty()) return;
+    if (GetDistanceWayPoint() >= wayPointDistance) return;
+    int s = static_cast<int>(velocity);  // last frame's body speed
+    Log::Write("Nodo: " + std::to_string(currectNode) + " Velocidad: " + std::to_string(s));
+    velocityNodes.push_back(s);
+    velociryNodesStr += std::to_string(s) + ", ";
+    currectNode = currectNode == static_cast<int>(nodes.size()) - 1 ? 0 : currectNode + 1;
+}
+
+float Dot_Truck_Controller::GetDistanceWayPoint() const {
+    if (nodes.empty()) return 0;
+    return Distance(transform().position(), nodes[static_cast<size_t>(currectNode)]->position());
+}
+
+void Dot_Truck_Controller::UpdateEngineSound() {
+    if (!audio) return;
+    if (soundsOn) {
+        pitch = velocity * 7 / topSpeed + 0.1f;
+        audio->SetPitch(pitch);
+    }
+    audio->enabled = soundsOn;
+}
+
+void Dot_Truck_Controller::StopSound() {
+    if (audio) audio->Pause();
+}
+
+void Dot_Truck_Controller::StartSound() {
+    if (audio) audio->UnPause();
+}
+
+void Dot_Truck_Controller::VisualizeWheel(const Dot_Truck& wheelPair) {
+    auto pose = [](WheelCollider* wheel, GameObject* mesh) {
+        if (!wheel || !mesh) return;
+        Vector3 p;
+        Quaternion r;
+        wheel->GetWorldPose(p, r);
+        mesh->transform().SetPositionAndRotation(p, r);
+    };
+    pose(wheelPair.leftWheel, wheelPair.leftWheelMesh);
+    pose(wheelPair.rightWheel, wheelPair.rightWheelMesh);
+}
+
+void Dot_Truck_Controller::Crash() {
+    const int n = static_cast<int>(nodes.size());
+    if (n == 0) return;
+    const int c = currectNode;
+    Vector3 from, toward;
+    if (c != 0 && c != n - 1) {
+        from = nodes[static_cast<size_t>(c - 1)]->position();
+        toward = nodes[static_cast<size_t>(c + 1)]->position();
+    } else {
+        // Looking at its own node gives no facing: look along the line to the next node.
+        from = nodes[static_cast<size_t>(c)]->position();
+        toward = nodes[static_cast<size_t>((c + 1) % n)]->position();
+    }
+    Quaternion facing = (toward - from).sqrMagnitude() > 1e-6f ? Quaternion::LookRotation(toward - from)
+                                                               : transform().rotation();
+    transform().SetPositionAndRotation(from, facing);
+}
+
+void Dot_Truck_Controller::UpdateLapTimer() {
+    if (!time) return;
+    timer += Component::time().deltaTime;
+    if (!showTime) return;
+    std::string text = LapTimeText(timer);
+    auto colon = text.find(':');
+    minutes = text.substr(0, colon);
+    seconds = text.substr(colon + 1);
+    time->text = "Time: " + minutes + ":" + seconds + "\nBest: " + bestTimeString + "\nLast: " + lastTimeString;
+}
+
+void Dot_Truck_Controller::OnTriggerEnter(Collider& other) {
+    const std::string& name = other.gameObject().name;
+    if (other.gameObject().tag != "Terrain" && damageOn) DamageStep();
+    if (name == "Finish") {
+        if (check == 2) LapComplete();
+        timer = 0;
+        showTime = true;
+        Log::Write("Finish Line");
+        saveTotalTime = totalTime;
+        check = 0;
+        Log::Write(velociryNodesStr);
+        velocityNodes.clear();
+        velociryNodesStr.clear();
+    }
+    if (name == "S1") {
+        check = 1;
+        saveTotalTime = totalTime;
+    }
+    if (name == "S2") {
+        check = 2;
+        saveTotalTime = totalTime;
+    }
+    if (name == "DRS-IN") EnterDrsZone();
+    if (name == "DRS-OUT") LeaveDrsZone();
+    if (name == "PIT-IN") PitEntry();
+    if (name == "PIT-BOX") PitBox();
+    if (name == "PIT-OUT") PitExit();
+}
+
+void Dot_Truck_Controller::LapComplete() {
+    float lap = timer;
+    timer = 0;
+    std::string text = LapTimeText(lap);
+    lapsNumeric += 1;
+    laps->text = "Laps: " + std::to_string(lapsNumeric) + "/ " + std::to_string(totalLaps);
+    if (lap < bestTime) {
+        bestTime = lap;
+        bestTimeString = text;
+    }
+    if (isChallengeMode) reportTimeAPI(static_cast<long long>(lap * 1000.0f));
+    lastTimeString = text;
+}
+
+void Dot_Truck_Controller::DamageStep() {
+    if (damageTotal > kDamageFloor) {
+        damageTotal -= kDamageStep;
+        damageInc += kDamageStep;
+        indiceDamage = damageTotal / 100;
+    }
+    if (damageInc >= kPitVoiceAt) {
+        if (GameObject* pitIn = FindObject("PIT-IN"))
+            if (auto* voice = pitIn->GetComponent<BoxVoice>()) voice->PlaySound();
+    }
+}
+
+void Dot_Truck_Controller::PitEntry() {
+    inPits = true;
+    topSpeedT = speedBox;
+}
+
+void Dot_Truck_Controller::PitBox() {
+    damageTotal = 100;
+    damageInc = 0;
+    indiceDamage = 1;
+    if (GameObject* box = FindObject("PIT-BOX"))
+        if (auto* sound = box->GetComponent<Box>()) sound->PlaySound();
+}
+
+void Dot_Truck_Controller::PitExit() {
+    inPits = false;
+    topSpeedT = topSpeed;
+}
+
+void Dot_Truck_Controller::reportTimeAPI(long long ms) {
+    try {
+        StartRoutine(PublishTime(ms));
+    } catch (const std::exception& e) {
+        Log::Write(std::string("Lap report not started: ") + e.what());
+    }
+}
+
+Routine Dot_Truck_Controller::PublishTime(long long ms) {
+    Log::Write("Report Time: " + std::to_string(ms));
+    RaceWebService* service = RaceWeb();
+    if (!service) {
+        Log::Write("Lap report not sent: no race web service");
+        co_return;
+    }
+    // The answer isn't read: a lost report is lost, and the client has logged why.
+    auto request = service->PostLapReport({challenge_id, challenge_track, challenge_username, challenge_user_number, ms});
+    co_await *request;
+}
+
+}  // namespace torvex

@@ -1,0 +1,17 @@
+#include "race/pit_sounds.h"
+
+#include "platform/prefs/keys.h"
+#include "platform/prefs/player_prefs.h"
+
+namespace torvex {
+
+void PitSoundPlayer::Start() {
+    audio = GetComponent<AudioSource>();
+    soundsOn = PlayerPrefs().GetInt(prefkeys::kSound) == 1;
+}
+
+void PitSoundPlayer::PlaySound() {
+    if (soundsOn && audio) audio->Play();
+}
+
+}  // namespace torvex

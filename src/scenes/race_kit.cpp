@@ -1,0 +1,276 @@
+#include "scenes/race_kit.h"
+
+#include "platform/audio/audio_source.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/render/light.h"
+#include "platform/render/livery.h"
+#include "platform/ui/widgets.h"
+#include "ai/car_engine.h"
+#include "ai/racing_line.h"
+#include "ai/skin_cars.h"
+#include "frontend/times_timetrial.h"
+#include "race/dot_truck_controller.h"
+#include "race/finish_race.h"
+#include "race/pit_sounds.h"
+#include "race/semaforo.h"
+#include "standings/positions_controller.h"
+
+namespace torvex {
+
+GameObject& BuildStaticBox(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
+                           float headingDeg, const std::string& tag, Transform* parent) {
+    auto& g = scene.CreateObject(name, parent);
+    g.tag = tag;
+    g.transform().localPosition = center;
+    g.transform().localRotation = Quaternion::Euler(0, headingDeg, 0);
+    g.AddComponent<BoxCollider>().size = size;
+    return g;
+}
+
+GameObject& BuildTrigger(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
+                         float headingDeg, const std::string& tag) {
+    auto& g = BuildStaticBox(scene, name, center, size, headingDeg, tag);
+    g.GetComponent<BoxCollider>()->isTrigger = true;
+    return g;
+}
+
+void AddPitSounds(GameObject& pitIn, GameObject& pitBox) {
+    pitIn.AddComponent<AudioSource>();
+    pitIn.AddComponent<BoxVoice>();
+    pitBox.AddComponent<AudioSource>();
+    pitBox.AddComponent<Box>();
+}
+
+Semaforo& BuildGantry(Scene& scene, const Vector3& center, float headingDeg) {
+    auto& g = scene.CreateObject("Semaforo");
+    g.transform().localPosition = center;
+    g.transform().localRotation = Quaternion::Euler(0, headingDeg, 0);
+    auto& gantry = g.AddComponent<Semaforo>();
+    Light** slots[] = {&gantry.luz1, &gantry.luz2, &gantry.luz3, &gantry.luz4,
+                       &gantry.luz5, &gantry.luz6, &gantry.luz7, &gantry.luz8};
+    for (int i = 0; i < 8; ++i) {
+        auto& lamp = scene.CreateObject("Luz" + std::to_string(i + 1), &g.transform());
+        lamp.transform().localPosition = {(static_cast<float>(i) - 3.5f) * 0.8f, 0, 0};  // across the road
+        auto& light = lamp.AddComponent<Light>();
+        light.color = {1.0f, 0.08f, 0.05f, 1};
+        light.range = 6;
+        *slots[i] = &light;
+    }
+    return gantry;
+}
+
+RaceHud BuildRaceHud(Scene& scene) {
+    auto& canvas = scene.CreateObject("Canvas");
+    auto text = [&](const std::string& name, float ax, float ay, float x, float y, float w, float h,
+                    Text::Align align) -> Text& {
+        auto& g = scene.CreateObject(name, &canvas.transform());
+        auto& t = g.AddComponent<Text>();
+        t.rect = {ax, ay, ax, ay, x, y, w, h};
+        t.align = align;
+        return t;
+    };
+    RaceHud hud;
+    hud.speed = &text("Speed", 0.5f, 0.0f, 0, 140, 300, 90, Text::Align::Center);
+    hud.speed->fontSize = 72;
+    hud.time = &text("Time", 0.0f, 1.0f, 40, -40, 520, 160, Text::Align::Left);
+    hud.laps = &text("Laps", 1.0f, 1.0f, -40, -40, 360, 60, Text::Align::Right);
+    hud.lapsAtStart = &text("LapsStart", 1.0f, 1.0f, -40, -100, 360, 60, Text::Align::Right);
+    hud.position = &text("Position", 1.0f, 1.0f, -40, -160, 360, 60, Text::Align::Right);
+    auto& wheel = scene.CreateObject("Volante", &canvas.transform());
+    hud.volante = &wheel.AddComponent<Image>();
+    hud.volante->rect = {0.5f, 0.0f, 0.5f, 0.0f, 0, 40, 110, 110};
+    return hud;
+}
+
+Transform& BuildRacingLine(Scene& scene, const std::vector<Vector3>& points) {
+    auto& path = scene.CreateObject("Path");
+    for (size_t i = 0; i < points.size(); ++i) {
+        auto& node = scene.CreateObject("Node" + std::to_string(i), &path.transform());
+        node.transform().localPosition = points[i];
+    }
+    return path.transform();
+}
+
+namespace {
+
+// A small open-wheel car of 650 kg on a 2.8 m wheelbase.
+constexpr float kCarMass = 650;        // (kg)
+constexpr float kHalfTrack = 0.78f;    // (m) centre line to wheel centre
+constexpr float kFrontAxle = 1.35f;    // (m) ahead of the body origin
+constexpr float kRearAxle = -1.45f;    // (m)
+constexpr float kWheelRadius = 0.33f;  // (m)
+constexpr float kWheelTop = 0.37f;     // (m) top of travel: the default spring rests the wheel on the ground
+constexpr float kMotorTorque = 600;    // (N·m) per driven wheel of the player's car
+constexpr float kSteeringLimit = 20;   // (degrees) of the player's car
+constexpr float kOpponentWayPoint = 9;         // (m) reach of an opponent's node
+constexpr float kOpponentSteerLimit = 30;      // (degrees)
+constexpr float kOpponentBrakeTorque = 700;    // (N·m) per wheel
+constexpr float kOpponentTopSpeed = 150;       // (km/h of wheel speed): the player's cap too
+constexpr float kOpponentSensorLength = 8;     // (m)
+constexpr int kLiveryCount = 53;
+// The championship opponents' own liveries (0-based), outside the single-race band.
+constexpr int kChampionshipLiveries[4] = {42, 43, 44, 45};
+
+}  // namespace
+
+CarChassis BuildCarChassis(Scene& scene, const std::string& name, const Vector3& position, float headingDeg) {
+    CarChassis c;
+    c.body = &scene.CreateObject(name);
+    c.body->transform().localPosition = position;
+    c.body->transform().localRotation = Quaternion::Euler(0, headingDeg, 0);
+    c.rigidbody = &c.body->AddComponent<Rigidbody>();
+    c.rigidbody->mass = kCarMass;
+    auto& shell = c.body->AddComponent<BoxCollider>();
+    shell.center = {0, 0.45f, 0};
+    shell.size = {1.9f, 0.4f, 4.0f};  // wide enough to cover the wheels: they have no collider
+    auto& com = scene.CreateObject("CenterOfMass", &c.body->transform());
+    com.transform().localPosition = {0, 0.3f, -0.15f};  // low, a little behind the middle
+    c.centerOfMass = &com.transform();
+    c.rigidbody->SetCenterOfMass(com.transform().localPosition);
+
+    const char* corners[] = {"FL", "FR", "RL", "RR"};
+    const Vector3 places[] = {{-kHalfTrack, kWheelTop, kFrontAxle},
+                              {kHalfTrack, kWheelTop, kFrontAxle},
+                              {-kHalfTrack, kWheelTop, kRearAxle},
+                              {kHalfTrack, kWheelTop, kRearAxle}};
+    for (int i = 0; i < 4; ++i) {
+        auto& g = scene.CreateObject(std::string("Wheel") + corners[i], &c.body->transform());
+        g.transform().localPosition = places[i];
+        c.wheels[i] = &g.AddComponent<WheelCollider>();
+        c.wheels[i]->radius = kWheelRadius;
+        auto& visible = scene.CreateObject(std::string("WheelMesh") + corners[i], &c.body->transform());
+        visible.transform().localPosition = places[i] - Vector3{0, 0.04f, 0};
+        c.wheelMeshes[i] = &visible;
+    }
+    c.body->AddComponent<LiveryRenderer>();
+    auto& engine = c.body->AddComponent<AudioSource>();
+    engine.loop = true;
+    engine.playOnAwake = true;
+    engine.pitch = 0.1f;
+    return c;
+}
+
+Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup) {
+    CarChassis chassis = BuildCarChassis(scene, Dot_Truck_Controller::kObjectName, setup.position, setup.headingDeg);
+    GameObject& car = *chassis.body;
+    car.tag = "Player";
+
+    Dot_Truck front, rear;
+    front.steering = true;
+    rear.motor = true;
+    front.leftWheel = chassis.wheels[0];
+    front.rightWheel = chassis.wheels[1];
+    rear.leftWheel = chassis.wheels[2];
+    rear.rightWheel = chassis.wheels[3];
+    front.leftWheelMesh = chassis.wheelMeshes[0];
+    front.rightWheelMesh = chassis.wheelMeshes[1];
+    rear.leftWheelMesh = chassis.wheelMeshes[2];
+    rear.rightWheelMesh = chassis.wheelMeshes[3];
+
+    // Camera rigs: two chase views, the nose and the driver's eyes.
+    const Vector3 rigs[] = {{0, 1.9f, -6.5f}, {0, 3.2f, -10.0f}, {0, 0.75f, 1.9f}, {0, 1.05f, -0.35f}};
+    GameObject* cameras[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        auto& rig = scene.CreateObject("Camera" + std::to_string(i + 1), &car.transform());
+        rig.transform().localPosition = rigs[i];
+        cameras[i] = &rig;
+    }
+
+    car.AddComponent<TimesTimetrial>();
+    auto& ctl = car.AddComponent<Dot_Truck_Controller>();
+    ctl.maxMotorTorque = kMotorTorque;
+    ctl.maxSteeringAngle = kSteeringLimit;
+    ctl.centerOfMass = chassis.centerOfMass;
+    ctl.truck_Infos = {front, rear};
+    ctl.path = setup.path;
+    ctl.luz = setup.startLamp;
+    ctl.speed = setup.hud.speed;
+    ctl.time = setup.hud.time;
+    ctl.laps = setup.hud.laps;
+    ctl.volante = setup.hud.volante;
+    ctl.volanteSprite = {"volante"};
+    ctl.volanteAcelerate = {"volante_accelerate"};
+    ctl.volanteBrake = {"volante_brake"};
+    ctl.c1 = cameras[0];
+    ctl.c2 = cameras[1];
+    ctl.c3 = cameras[2];
+    ctl.c4 = cameras[3];
+    return ctl;
+}
+
+void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp) {
+    auto& ai = body.AddComponent<CarEngine>();
+    ai.path = path;
+    ai.luz = startLamp;
+    ai.wheelFL = body.transform().Find("WheelFL")->gameObject().GetComponent<WheelCollider>();
+    ai.wheelFR = body.transform().Find("WheelFR")->gameObject().GetComponent<WheelCollider>();
+    ai.wheelRL = body.transform().Find("WheelRL")->gameObject().GetComponent<WheelCollider>();
+    ai.wheelRR = body.transform().Find("WheelRR")->gameObject().GetComponent<WheelCollider>();
+    // The opponents' tuning: the same car as the player's, driven by node speeds.
+    ai.wayPointDistance = kOpponentWayPoint;
+    ai.maxSteerAngle = kOpponentSteerLimit;
+    ai.maxMotorTorque = kMotorTorque;
+    ai.maxBrakeTorque = kOpponentBrakeTorque;
+    ai.maxSpeed = kOpponentTopSpeed;
+    ai.sensorLength = kOpponentSensorLength;
+    ai.frontSensorPosition = {0, 0.5f, 2.1f};  // the nose, above the front wing
+    ai.frontSideSensorPosition = 0.55f;
+    ai.frontSensorAngle = 20;
+}
+
+GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
+    auto& controller = scene.CreateObject("GameController");
+    auto& control = controller.AddComponent<ControlIA>();
+    GameObject** slots[] = {&control.car1, &control.car2, &control.car3, &control.car4};
+    for (size_t i = 0; i < 4 && i < refs.opponents.size(); ++i) *slots[i] = refs.opponents[i];
+
+    Light* lamps[] = {nullptr, nullptr, nullptr, nullptr};
+    if (refs.gantry) {
+        Light* all[] = {refs.gantry->luz2, refs.gantry->luz3, refs.gantry->luz4, refs.gantry->luz5};
+        std::copy(std::begin(all), std::end(all), lamps);
+    }
+    for (size_t i = 0; i < refs.opponents.size() && i < 4; ++i)
+        if (!refs.opponents[i]->GetComponent<CarEngine>()) AddOpponentDriver(*refs.opponents[i], refs.path, lamps[i]);
+
+    auto& positions = controller.AddComponent<PositionsController>();
+    positions.cars = refs.opponents;
+    positions.cars.push_back(refs.player ? &refs.player->gameObject() : nullptr);
+    positions.positionsTrack = refs.grid;
+    positions.carsIARender = refs.opponents;
+    positions.carsIAMaterial = {kChampionshipLiveries[0], kChampionshipLiveries[1], kChampionshipLiveries[2],
+                                kChampionshipLiveries[3]};
+    positions.textPosition = refs.hud.position;
+    positions.textLaps = refs.hud.lapsAtStart;
+
+    auto& skins = controller.AddComponent<SkinCars>();
+    skins.car = refs.player ? &refs.player->gameObject() : nullptr;
+    for (int k = 0; k < kLiveryCount; ++k) skins.skins.push_back(k);
+
+    // The finish menus, hidden until the race is over.
+    auto& finish = controller.AddComponent<FinishRace>();
+    finish.carUser = skins.car;
+    GameObject* canvas = scene.Find("Canvas");
+    auto menu = [&](const char* name, Text*& text) {
+        auto& m = scene.CreateObject(name, canvas ? &canvas->transform() : nullptr);
+        auto& t = scene.CreateObject(std::string(name) + "Text", &m.transform()).AddComponent<Text>();
+        t.fontSize = 96;
+        t.rect = {0.5f, 0.6f, 0.5f, 0.5f, 0, 0, 600, 300};
+        text = &t;
+        m.SetActive(false);
+        return &m;
+    };
+    finish.finishMenu = menu("FinishMenu", finish.textPositionRace);
+    finish.finishMenuChamp = menu("FinishMenuChamp", finish.textPositionChamp);
+
+    if (!refs.opponents.empty()) {
+        auto& brakes = controller.AddComponent<ConfigBrakes>();
+        brakes.car = refs.opponents.front();
+        brakes.brakeFirstLap = scene.FindIncludingInactive("BrakeMarkers1Lap");
+        brakes.brakeOtherLaps = scene.FindIncludingInactive("BrakeMarkers");
+    }
+    return controller;
+}
+
+}  // namespace torvex

@@ -1,0 +1,87 @@
+#pragma once
+// Pieces every race scene has, built the same way everywhere: trigger volumes, the start
+// gantry, the race display, the racing line and the player's car.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/scene.h"
+
+namespace torvex {
+
+class Dot_Truck_Controller;
+class Rigidbody;
+class WheelCollider;
+class Image;
+class Light;
+class Semaforo;
+class Text;
+
+/// A trigger box named `name` (the car reacts to the names), yawed `headingDeg` about y.
+GameObject& BuildTrigger(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
+                         float headingDeg, const std::string& tag = "Untagged");
+
+/// A static box: walls, barriers, kerb blocks.
+GameObject& BuildStaticBox(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
+                           float headingDeg, const std::string& tag = "Untagged", Transform* parent = nullptr);
+
+/// The pit voice on the pit entry and the box sound on the player's box.
+void AddPitSounds(GameObject& pitIn, GameObject& pitBox);
+
+/// The eight-lamp gantry centred above `center`, spanning across `headingDeg`.
+Semaforo& BuildGantry(Scene& scene, const Vector3& center, float headingDeg);
+
+struct RaceHud {
+    Text* speed = nullptr;
+    Text* time = nullptr;
+    Text* laps = nullptr;
+    Image* volante = nullptr;
+    Text* lapsAtStart = nullptr;  ///< the positions controller's lap counter
+    Text* position = nullptr;     ///< the live position
+};
+/// The race display on a "Canvas" object: speed, lap times, lap counter, steering wheel.
+RaceHud BuildRaceHud(Scene& scene);
+
+/// Racing-line nodes as children of a "Path" object, in driving order.
+Transform& BuildRacingLine(Scene& scene, const std::vector<Vector3>& points);
+
+/// A car body: rigid body and shell, centre-of-mass marker, four wheels ("WheelFL", "WheelFR",
+/// "WheelRL", "WheelRR") with their visible wheels, and the engine sound.
+struct CarChassis {
+    GameObject* body = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    Transform* centerOfMass = nullptr;
+    WheelCollider* wheels[4] = {};      ///< front left, front right, rear left, rear right
+    GameObject* wheelMeshes[4] = {};
+};
+/// `position` is the ground under the car's middle; it faces `headingDeg` (0 is +z).
+CarChassis BuildCarChassis(Scene& scene, const std::string& name, const Vector3& position, float headingDeg);
+
+struct PlayerCarSetup {
+    Vector3 position;       ///< (m) of the body's origin, on the ground
+    float headingDeg = 0;   ///< yaw: 0 faces +z (north)
+    Transform* path = nullptr;
+    Light* startLamp = nullptr;
+    RaceHud hud;
+};
+/// "Torvex2018" with its four wheels, centre of mass, four camera rigs and engine sound.
+Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup);
+
+/// The opponents' driver on a car body of BuildCarChassis, with the opponents' tuning.
+void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp);
+
+/// What the race controllers of a circuit scene refer to.
+struct RaceSceneRefs {
+    Dot_Truck_Controller* player = nullptr;
+    std::vector<GameObject*> opponents;  ///< the four opponent cars, in car order
+    std::vector<Transform*> grid;        ///< the five grid slots, slot 0 at the front
+    Transform* path = nullptr;
+    Semaforo* gantry = nullptr;
+    RaceHud hud;
+};
+/// "GameController" with the race's controllers: opponents out of a time trial, positions and
+/// results, liveries, the finish menus and the braking markers' swap. Opponents without a
+/// driver get one.
+GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs);
+
+}  // namespace torvex
