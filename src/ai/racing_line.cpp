@@ -1,6 +1,8 @@
 #include "ai/racing_line.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/engine/scene.h"
 #include "platform/prefs/keys.h"
@@ -44,6 +46,39 @@ constexpr std::array<int, 85> kMiami = {
 }  // namespace
 
 std::vector<Transform*> RacingLineNodes(const Transform& root) { return root.Descendants(); }
+
+namespace {
+
+/// Radius of the circle through three points, in the ground plane; huge when they line up.
+float Radius(const Vector3& a, const Vector3& b, const Vector3& c) {
+    Vector3 ab = b - a, bc = c - b, ca = a - c;
+    float cross = std::abs(ab.x * bc.z - ab.z * bc.x);
+    if (cross < 1e-4f) return 1e6f;
+    return ab.magnitude() * bc.magnitude() * ca.magnitude() / (2 * cross);
+}
+
+}  // namespace
+
+std::vector<float> CurvatureSpeeds(const std::vector<Vector3>& line, float lateral, float braking, float top) {
+    const size_t n = line.size();
+    std::vector<float> v(n, top);
+    if (n < 5) return v;
+    for (size_t i = 0; i < n; ++i) {
+        // The tighter of two spans: one node pair is noisy on a dense line.
+        float r = std::min(Radius(line[(i + n - 1) % n], line[i], line[(i + 1) % n]),
+                           Radius(line[(i + n - 2) % n], line[i], line[(i + 2) % n]));
+        v[i] = std::min(top, std::sqrt(lateral * r));
+    }
+    // Twice round: a bend just after node 0 reaches back over the end of the list.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = n; k-- > 0;) {
+            size_t next = (k + 1) % n;
+            float d = Distance(line[k], line[next]);
+            v[k] = std::min(v[k], std::sqrt(v[next] * v[next] + 2 * braking * d));
+        }
+    }
+    return v;
+}
 
 std::span<const int> SpeedForNode::BuiltInSpeeds(std::string_view scene) {
     if (scene == "Saudi") return kSaudi;

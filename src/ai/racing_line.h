@@ -16,6 +16,11 @@ namespace torvex {
 /// in order, without the root.
 std::vector<Transform*> RacingLineNodes(const Transform& root);
 
+/// (m/s) the speed a car can hold at each node of a closed line: the bend's radius through the
+/// neighbouring nodes gives sqrt(lateral × radius), capped at `top`, then lowered so that from
+/// each node the car can brake at `braking` (m/s²) down to every later node's speed.
+std::vector<float> CurvatureSpeeds(const std::vector<Vector3>& line, float lateral, float braking, float top);
+
 class SpeedForNode : public Component {
 public:
     /// (m/s) target speed per node, in node order; at least one entry per node.

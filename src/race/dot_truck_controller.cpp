@@ -262,6 +262,7 @@ void Dot_Truck_Controller::LapComplete() {
     }
     if (isChallengeMode) reportTimeAPI(static_cast<long long>(lap * 1000.0f));
     lastTimeString = text;
+    lastTime = lap;
 }
 
 void Dot_Truck_Controller::DamageStep() {

@@ -102,7 +102,8 @@ public:
     int totalLapCount() const { return totalLaps; }
     float raceClock() const { return totalTime; }      ///< (s)
     float lapTimer() const { return timer; }           ///< (s)
-    float bestLap() const { return bestTime; }         ///< (s)
+    float bestLap() const { return bestTime; }         ///< (s) 10000 until a lap is done
+    float lastLap() const { return lastTime; }         ///< (s) 0 until a lap is done
     const std::string& bestLapText() const { return bestTimeString; }
     const std::string& lastLapText() const { return lastTimeString; }
     const std::vector<Transform*>& racingLine() const { return nodes; }
@@ -168,6 +169,7 @@ private:
     bool showTime = false;
     std::string minutes, seconds;
     float bestTime = 10000;   ///< (s)
+    float lastTime = 0;       ///< (s)
     std::string bestTimeString = "0:0.000";
     std::string lastTimeString = "0:0.000";
     bool isChallengeMode = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/racing_line.h"
 #include "platform/physics/collider.h"
 #include "race/dot_truck_controller.h"
 #include "race/semaforo.h"
@@ -117,6 +118,10 @@ void BuildTestCircuit(Scene& scene) {
     std::vector<Vector3> line;
     for (float s = 30; s < LapLength() + 25; s += 10) line.push_back(CentrePoint(s));
     Transform& path = BuildRacingLine(scene, line);
+    path.gameObject().AddComponent<PathIA>();
+    // Whole m/s that the opponents can hold: a little under the tyres' limit.
+    auto& speeds = path.gameObject().AddComponent<SpeedForNode>();
+    for (float v : CurvatureSpeeds(line, 9.5f, 7.0f, 38.0f)) speeds.velocity.push_back(static_cast<int>(v));
 
     Semaforo& gantry = BuildGantry(scene, {0, 6, 20}, 0);
     RaceHud hud = BuildRaceHud(scene);

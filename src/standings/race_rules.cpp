@@ -18,6 +18,7 @@ int LivePosition(const Progress& player, std::span<const Progress> opponents) {
 }
 
 bool AheadOnSectorTime(const Progress& other, const Progress& player) {
+    if (other.laps > player.laps) return true;
     return other.laps == player.laps && other.check == player.check && player.totalTime > other.totalTime;
 }
 

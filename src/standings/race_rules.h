@@ -24,7 +24,8 @@ bool Ahead(const Progress& a, const Progress& b);
 /// The player's live position 1..5: behind every opponent it is not strictly ahead of.
 int LivePosition(const Progress& player, std::span<const Progress> opponents);
 
-/// `other` passed the player's last gate earlier on the same lap.
+/// `other` passed the player's last gate earlier on the same lap, or has done more laps (a car
+/// that has lapped the player finished ahead of it).
 bool AheadOnSectorTime(const Progress& other, const Progress& player);
 /// The player's position by sector time: 1 plus the opponents ahead on sector time.
 int SectorPosition(const Progress& player, std::span<const Progress> opponents);

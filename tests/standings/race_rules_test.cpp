@@ -48,6 +48,9 @@ TEST(RaceRules, SectorPositionCountsOnlyTheSameLapAndGate) {
         At(3, 0, 0, 0, 96.0f),    // a later stamp
     };
     EXPECT_EQ(SectorPosition(player, opponents), 2);
+    // A car that has lapped the player is ahead whatever its gate and stamp.
+    opponents.push_back(At(4, 0, 0, 1, 30.0f));
+    EXPECT_EQ(SectorPosition(player, opponents), 3);
     EXPECT_EQ(SectorPosition(player, {}), 1);
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace torvex::sim {
+
+/// `torvex-sim race --circuit N|SCENE [--type 1..6] [--laps L] [--difficulty 1..3]
+///  [--prefs FILE] [--seed S] [--driver bot|idle] [--max-seconds T] [--next-race] [--json]`:
+/// a whole race headless, to the finish screen (races and championship races) or the time
+/// limit. Returns 0 when it ran, 2 for bad arguments.
+int RaceCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace torvex::sim

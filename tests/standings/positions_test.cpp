@@ -1,0 +1,216 @@
+// The positions controller, finish screen and liveries on the test circuit.
+
+#include <set>
+
+#include "ai/car_engine.h"
+#include "ai/skin_cars.h"
+#include "circuit_context.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/log.h"
+#include "platform/render/livery.h"
+#include "race/finish_race.h"
+#include "standings/positions_controller.h"
+
+namespace torvex {
+namespace {
+
+class Positions : public testing::CircuitContext {
+protected:
+    PositionsController& Controller() { return *Object("GameController").GetComponent<PositionsController>(); }
+    FinishRace& Finish() { return *Object("GameController").GetComponent<FinishRace>(); }
+    GameObject& Opponent(int i) { return *rt.scenes().active().FindIncludingInactive("CarIA" + std::to_string(i)); }
+    Vector3 Slot(int i) { return Object("Grid" + std::to_string(i)).transform().position(); }
+    GameObject& Object(const std::string& name) { return CircuitContext::Object(name.c_str()); }
+    void CompleteLaps(int n) {
+        for (int i = 0; i < n; ++i) {
+            Enter("S2");
+            Enter("Finish");
+        }
+    }
+    static bool At(const GameObject& car, const Vector3& slot) {
+        Vector3 p = car.transform().position();
+        return std::abs(p.x - slot.x) < 0.5f && std::abs(p.z - slot.z) < 0.5f;
+    }
+};
+
+TEST_F(Positions, SetUpByRaceType) {
+    struct Case {
+        int raceType;  // 0: no key, a single race
+        bool opponents, player;
+        const char* lapsText;
+    } cases[] = {
+        {0, true, true, "LAPS: 0 / 5"},
+        {1, true, true, "LAPS: 0 / 5"},
+        {2, false, true, "LAPS: 0 / -"},
+        {4, false, true, "LAPS: 0 / -"},
+        {6, false, true, "LAPS: 0 / -"},
+        {5, false, false, "LAPS: 0 / -"},
+        {3, true, true, "LAPS: 0 / 3"},  // a championship race is 3 laps whatever is stored
+    };
+    for (const auto& c : cases) {
+        prefs.DeleteAll();
+        Load(c.raceType, 5);
+        if (c.raceType == 0) {
+            prefs.DeleteKey(prefkeys::kTipoCarrera);
+            ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
+            Frames(1);
+        }
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(Opponent(i).activeSelf(), c.opponents) << c.raceType;
+        EXPECT_EQ(rt.scenes().active().FindIncludingInactive("Torvex2018")->activeSelf(), c.player) << c.raceType;
+        EXPECT_EQ(Controller().textLaps->text, c.lapsText) << c.raceType;
+    }
+}
+
+TEST_F(Positions, ARaceGridPutsTheOpponentsInFrontAndThePlayerAtTheBack) {
+    Load(1);
+    for (int i = 1; i <= 4; ++i) EXPECT_TRUE(At(Opponent(i), Slot(i - 1))) << i;
+    EXPECT_TRUE(At(car->gameObject(), Slot(4)));
+}
+
+TEST_F(Positions, ChampionshipGridFromThePoints) {
+    struct Case {
+        int points[5];  // You, Tiko, Rovan, Bexo, Quen
+        std::vector<std::string> grid;
+    } cases[] = {
+        {{10, 20, 30, 40, 50}, {"Quen", "Bexo", "Rovan", "Tiko", "You"}},
+        {{0, 0, 0, 0, 0}, {"You", "Tiko", "Rovan", "Bexo", "Quen"}},
+    };
+    for (const auto& c : cases) {
+        prefs.SetInt(prefkeys::kPointsDriver, c.points[0]);
+        for (int i = 1; i <= 4; ++i) prefs.SetInt(prefkeys::PointsIAKey(i), c.points[i]);
+        Load(3, 5);
+        std::vector<std::string> names;
+        for (const Cars& entry : Controller().championshipGrid()) names.push_back(entry.driver);
+        EXPECT_EQ(names, c.grid);
+        // The leader's car starts from slot 0; "You" drives the player's car.
+        const Cars& leader = Controller().championshipGrid().front();
+        EXPECT_TRUE(At(*leader.car, Slot(0))) << leader.driver;
+        const Cars& last = Controller().championshipGrid().back();
+        EXPECT_TRUE(At(*last.car, Slot(4))) << last.driver;
+        // Championship opponents wear their own liveries, opponent k the k-th.
+        auto* pc = &Controller();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(pc->carsIARender[static_cast<size_t>(k)]->GetComponent<LiveryRenderer>()->livery,
+                      pc->carsIAMaterial[static_cast<size_t>(k)]);
+    }
+}
+
+TEST_F(Positions, TheLastLapStopsEveryCarOnce) {
+    Load(1, 2);
+    Frames(200);  // past the start lights
+    LogCapture log;
+    CompleteLaps(1);
+    Frames(1);
+    EXPECT_TRUE(car->enabled);
+    CompleteLaps(1);
+    Frames(1);
+    EXPECT_FALSE(car->enabled);
+    EXPECT_EQ(car->GetComponent<AudioSource>()->volume, 0);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_FALSE(Opponent(i).GetComponent<CarEngine>()->enabled) << i;
+        EXPECT_EQ(Opponent(i).GetComponent<AudioSource>()->volume, 0) << i;
+    }
+    Frames(5);
+    int llegada = 0;
+    for (const auto& line : log.lines()) llegada += line == "Llegada";
+    EXPECT_EQ(llegada, 1);
+}
+
+TEST_F(Positions, TheFinishScreenShowsOnTheFirstFramePastHalfASecondAndFreezes) {
+    prefs.SetInt(prefkeys::kCoins, 40);
+    Load(1, 1);
+    CompleteLaps(1);
+    // 0.5 s is 30 frames of 1/60 s; the float sum reaches it on frame 30 or 31, never before.
+    Frames(29);
+    EXPECT_FALSE(Finish().shown());
+    EXPECT_FALSE(Finish().finishMenu->activeSelf());
+    Frames(2);
+    ASSERT_TRUE(Finish().shown());
+    EXPECT_TRUE(Finish().finishMenu->activeSelf());
+    EXPECT_FALSE(Finish().finishMenuChamp->activeSelf());
+    EXPECT_EQ(rt.time().timeScale, 0);
+    EXPECT_FALSE(car->GetComponent<AudioSource>()->enabled);
+    // No opponent finished a lap: first on sector time, 100 coins, paid once.
+    EXPECT_EQ(Finish().textPositionRace->text, "#1\n\n100");
+    rt.time().timeScale = 1;  // a resume from the pause menu doesn't start it again
+    Frames(10);
+    EXPECT_EQ(rt.time().timeScale, 0);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 140);
+}
+
+TEST_F(Positions, CoinsByPositionPaidOnlyOnce) {
+    struct Case {
+        int position, coins;
+    } cases[] = {{1, 100}, {2, 50}, {3, 25}, {4, 0}, {5, 0}};
+    for (const auto& c : cases) {
+        prefs.SetInt(prefkeys::kCoins, 1000);
+        Load(1, 1);
+        CompleteLaps(1);
+        car->setPosition(c.position);
+        Controller().CalculateCoins();
+        car->setPosition(1);
+        Controller().CalculateCoins();  // a second call pays nothing
+        EXPECT_EQ(car->GetCoins(), c.coins) << c.position;
+        EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 1000 + c.coins) << c.position;
+    }
+}
+
+TEST_F(Positions, NoCoinsBeforeTheRaceIsRun) {
+    Load(1, 3);
+    CompleteLaps(1);
+    car->setPosition(1);
+    Controller().CalculateCoins();
+    CompleteLaps(2);
+    Controller().CalculateCoins();  // decided by the first call, even an early one
+    EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 0);
+}
+
+TEST_F(Positions, ChampionshipPointsAddToTheStartOfRaceTotalsAndFechaAdvancesByOne) {
+    prefs.SetInt(prefkeys::kPointsDriver, 30);
+    for (int i = 1; i <= 4; ++i) prefs.SetInt(prefkeys::PointsIAKey(i), 10 * i);
+    prefs.SetInt(prefkeys::kFecha, 7);
+    Load(3);
+    prefs.SetInt(prefkeys::kPointsDriver, 999);  // what is stored meanwhile doesn't count
+    car->setPosition(3);
+    int opponentPlaces[4] = {1, 2, 4, 5};
+    for (int i = 1; i <= 4; ++i) Opponent(i).GetComponent<CarEngine>()->SetPosition(opponentPlaces[i - 1]);
+    Controller().CalculatePositionChampion();
+    EXPECT_EQ(prefs.GetInt(prefkeys::kPointsDriver), 30 + 18);
+    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(1)), 10 + 25);
+    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(2)), 20 + 20);
+    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(3)), 30 + 15);
+    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(4)), 40 + 10);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 8);
+}
+
+TEST_F(Positions, NothingEndsATimeTrial) {
+    Load(2, 3);
+    CompleteLaps(5);
+    Frames(60);
+    EXPECT_FALSE(Finish().shown());
+    EXPECT_EQ(rt.time().timeScale, 1);
+    EXPECT_TRUE(car->enabled);
+}
+
+TEST_F(Positions, SingleRaceOpponentsWearFourDifferentLiveriesFromTheirBand) {
+    for (int seed = 1; seed <= 20; ++seed) {
+        rt.random().Seed(static_cast<uint64_t>(seed));
+        prefs.SetInt(prefkeys::kSkin, 7);
+        Load(1);
+        EXPECT_EQ(car->GetComponent<LiveryRenderer>()->livery, 6);
+        std::set<int> worn;
+        for (int i = 1; i <= 4; ++i) {
+            int l = Opponent(i).GetComponent<LiveryRenderer>()->livery;
+            EXPECT_GE(l, 33);
+            EXPECT_LE(l, 41);
+            worn.insert(l);
+        }
+        EXPECT_EQ(worn.size(), 4u) << "seed " << seed;
+    }
+    prefs.DeleteKey(prefkeys::kSkin);
+    Load(1);
+    EXPECT_EQ(car->GetComponent<LiveryRenderer>()->livery, 0);
+}
+
+}  // namespace
+}  // namespace torvex
