@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/sim/race_command.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/preference_store.h"
+
+namespace torvex::sim {
+namespace {
+
+class RaceCommandTest : public ::testing::Test {
+protected:
+    std::string prefs = (std::filesystem::temp_directory_path() /
+                         ("race-cmd-" + std::to_string(::getpid()) + "-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db"))
+                            .string();
+    void TearDown() override {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(prefs + suffix);
+    }
+    struct Outcome {
+        int status;
+        std::string out, err;
+        nlohmann::json json() const { return nlohmann::json::parse(out); }
+    };
+    Outcome Race(std::vector<std::string> args) {
+        args.push_back("--prefs");
+        args.push_back(prefs);
+        std::ostringstream out, err;
+        int status = RaceCommand(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+};
+
+TEST_F(RaceCommandTest, AThreeLapRaceWithTheBotEndsAtTheFinishScreenAndPaysIntoTheStore) {
+    {
+        PreferenceStore store = PreferenceStore::Open(prefs);
+        store.SetInt(prefkeys::kCoins, 300);
+        store.SetInt(prefkeys::kSkin, 5);  // kept as found
+    }
+    Outcome r = Race({"--circuit", "TestCircuit", "--laps", "3", "--difficulty", "2", "--seed", "7", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = r.json();
+    EXPECT_TRUE(j["finished"]);
+    EXPECT_EQ(j["type"], 1);
+    EXPECT_EQ(j["laps"], 3);
+    EXPECT_EQ(j["player"]["laps"], 3);
+    EXPECT_EQ(j["grid"], (nlohmann::json{"CarIA1", "CarIA2", "CarIA3", "CarIA4", "You"}));
+    int position = j["player"]["position"], coins = j["player"]["coins"];
+    EXPECT_GE(position, 1);
+    EXPECT_LE(position, 5);
+    const int reward[] = {0, 100, 50, 25, 0, 0};
+    EXPECT_EQ(coins, reward[position]);
+    EXPECT_EQ(j["coins_balance"], 300 + coins);
+    ASSERT_EQ(j["opponents"].size(), 4u);
+    for (const auto& o : j["opponents"]) EXPECT_GE(o["laps"].get<int>(), 2) << o;
+
+    PreferenceStore store = PreferenceStore::Open(prefs);
+    EXPECT_EQ(store.GetInt(prefkeys::kCoins), 300 + coins);
+    EXPECT_EQ(store.GetInt(prefkeys::kTipoCarrera), 1);
+    EXPECT_EQ(store.GetInt(prefkeys::kLaps), 3);
+    EXPECT_EQ(store.GetInt(prefkeys::kDifficulty), 2);
+    EXPECT_EQ(store.GetInt(prefkeys::kSkin), 5);
+}
+
+TEST_F(RaceCommandTest, TheSameSeedGivesTheSameRace) {
+    auto run = [&] {
+        std::filesystem::remove(prefs);
+        auto j = Race({"--circuit", "TestCircuit", "--laps", "2", "--seed", "11", "--json"}).json();
+        j.erase("wall_seconds");
+        return j;
+    };
+    auto a = run(), b = run();
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(a["finished"]);
+}
+
+TEST_F(RaceCommandTest, AChampionshipRaceScoresWithNextRace) {
+    {
+        PreferenceStore store = PreferenceStore::Open(prefs);
+        store.SetInt(prefkeys::kPointsDriver, 10);
+        for (int i = 1; i <= 4; ++i) store.SetInt(prefkeys::PointsIAKey(i), 10 * (i + 1));
+        store.SetInt(prefkeys::kFecha, 4);
+        store.SetInt(prefkeys::kLaps, 7);  // the race is 3 laps whatever was stored
+    }
+    Outcome r = Race({"--circuit", "TestCircuit", "--type", "3", "--seed", "3", "--next-race", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = r.json();
+    EXPECT_TRUE(j["finished"]);
+    EXPECT_EQ(j["laps"], 3);
+    EXPECT_EQ(j["grid"], (nlohmann::json{"Quen", "Bexo", "Rovan", "Tiko", "You"}));
+    PreferenceStore store = PreferenceStore::Open(prefs);
+    EXPECT_EQ(store.GetInt(prefkeys::kFecha), 5);
+    int points = store.GetInt(prefkeys::kPointsDriver) - 10;
+    EXPECT_TRUE(points == 25 || points == 20 || points == 18 || points == 15 || points == 10) << points;
+    int total = points;
+    for (int i = 1; i <= 4; ++i) total += store.GetInt(prefkeys::PointsIAKey(i)) - 10 * (i + 1);
+    EXPECT_GE(total, 25 + 20 + 18 + 15 + 10 - 10);  // shared places may give a little less
+}
+
+TEST_F(RaceCommandTest, ATimeTrialRunsToTheTimeLimitAlone) {
+    auto j = Race({"--circuit", "TestCircuit", "--type", "2", "--max-seconds", "70", "--json"}).json();
+    EXPECT_FALSE(j["finished"]);
+    EXPECT_GE(j["sim_seconds"].get<double>(), 70);
+    EXPECT_TRUE(j["opponents"].empty());
+    EXPECT_GE(j["player"]["laps"].get<int>(), 1);
+    EXPECT_EQ(j["grid"], (nlohmann::json{"You"}));
+}
+
+TEST_F(RaceCommandTest, BadArgumentsGiveOneLineAndStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},                                            // no circuit
+        {"--circuit", "30"},                           // out of the catalogue
+        {"--circuit", "Atlantis"},                     // no such scene
+        {"--circuit", "1", "--type", "7"},
+        {"--circuit", "1", "--difficulty", "0"},
+        {"--circuit", "1", "--laps", "zero"},
+        {"--circuit", "1", "--driver", "robot"},
+        {"--circuit", "1", "--seed"},
+        {"--circuit", "1", "--fast"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = Race(c);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(c);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+}  // namespace
+}  // namespace torvex::sim
