@@ -27,7 +27,7 @@ namespace {
 
 using namespace torvex;
 
-constexpr float kDt = 1.0f / 120.0f;  // (s)
+constexpr float kDt = 1.0f / 60.0f;  // (s) the game's physics step
 constexpr int kCars = 5;
 constexpr int kSegments = 1000;          // road cross-sections, 2 m apart
 constexpr float kHalfWidth = 6.0f;       // (m) road

@@ -37,7 +37,7 @@ TEST_F(SceneCommandTest, RunsTheSceneForTheFramesAskedAndRepeatsForTheSameSeed) 
     Outcome a = Scene({"TestFixture", "--frames", "120", "--seed", "5", "--prefs", prefs});
     Outcome b = Scene({"TestFixture", "--frames", "120", "--seed", "5", "--prefs", prefs});
     ASSERT_EQ(a.status, 0) << a.err;
-    EXPECT_NE(a.out.find("TestFixture: 120 frames, 240 physics steps"), std::string::npos) << a.out;
+    EXPECT_NE(a.out.find("TestFixture: 120 frames, 120 physics steps"), std::string::npos) << a.out;
     EXPECT_EQ(a.out, b.out);
 }
 

@@ -19,9 +19,12 @@
 namespace torvex {
 
 struct RuntimeConfig {
-    /// (s) physics step. 1/120 s: exactly two steps per 60 Hz frame (no beat between frame
-    /// and step), and short enough that stiff suspensions and tyre slip stay stable.
-    float fixedDeltaTime = 1.0f / 120.0f;
+    /// (s) physics step. 1/60 s: one step per 60 Hz frame, so the car's per-frame inputs reach
+    /// every step evenly (1/50 s would beat against the frames: one step, then two). The tyres
+    /// stay stable at it because no tyre force may exceed what cancels its slip within a step;
+    /// the car tests run at 1/60 and 1/120 s. Half the cost of 1/120 s, which headless races
+    /// need.
+    float fixedDeltaTime = 1.0f / 60.0f;
     /// (s) headless frame time.
     float frameTime = 1.0f / 60.0f;
     /// Most fixed steps in one frame: a long stall drops time instead of spiralling.

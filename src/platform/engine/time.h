@@ -6,7 +6,7 @@ namespace torvex {
 
 struct Time {
     float timeScale = 1.0f;
-    float fixedDeltaTime = 1.0f / 120.0f;  ///< (s) physics step; see RuntimeConfig
+    float fixedDeltaTime = 1.0f / 60.0f;  ///< (s) physics step; see RuntimeConfig
     /// (s) scaled frame time; inside FixedUpdate it is the fixed step instead.
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;  ///< (s)

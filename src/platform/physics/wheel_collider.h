@@ -8,8 +8,8 @@
 // own car and triggers), pushes the body up with the suspension and along the ground with the
 // tyre, and spins the wheel from motor, brake and tyre torques.
 //
-// Defaults suit a 600-700 kg open-wheel car on 0.33 m wheels at the 1/120 s physics step; they
-// stay stable at 1/60 s. The spring and damper are explicit forces: with about 150 kg on a
+// Defaults suit a 600-700 kg open-wheel car on 0.33 m wheels at the game's 1/60 s physics step,
+// and at 1/120 s. The spring and damper are explicit forces: with about 150 kg on a
 // corner, ω·dt ≈ 0.4 and damper·dt/mass ≈ 0.4 at 1/60 s, well inside the limit of 2 where
 // they would start to ring. The tyre cannot ring at any step (see tyre.h).
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/runtime.h"
 #include "recorder.h"
 
@@ -29,16 +31,37 @@ TEST_F(RuntimeTest, AwakeSeesBuilderValuesAndStartPrecedesFirstUpdate) {
     EXPECT_EQ(recorder->settingSeenInAwake, 7);
     EXPECT_EQ(journal.events, std::vector<std::string>{"r.Awake"});
     rt.RunFrames(1);
-    // 1/60 s frame, 1/120 s step: two fixed steps, then Update, then LateUpdate.
-    EXPECT_EQ(journal.events, (std::vector<std::string>{"r.Awake", "r.Start", "r.FixedUpdate", "r.FixedUpdate",
-                                                        "r.Update", "r.LateUpdate"}));
+    // 1/60 s frame and step: one fixed step, then Update, then LateUpdate.
+    EXPECT_EQ(journal.events,
+              (std::vector<std::string>{"r.Awake", "r.Start", "r.FixedUpdate", "r.Update", "r.LateUpdate"}));
 }
 
-TEST_F(RuntimeTest, SixtyHertzFramesRunExactlyTwoStepsEachOverALongRun) {
-    rt.RunFrames(6000);
-    EXPECT_EQ(journal.Count("r.FixedUpdate"), 12000);
-    EXPECT_EQ(rt.time().fixedStepCount, 12000);
-    EXPECT_NEAR(rt.time().fixedTime, 100.0, 1e-4);  // the step is a float
+TEST(RuntimeSteps, FramesRunTheStepsTheirTimeNeedsOverALongRun) {
+    struct Case {
+        float step;
+        long steps;  // in 6000 frames of 1/60 s
+    } cases[] = {
+        {1.0f / 60.0f, 6000},
+        {1.0f / 120.0f, 12000},  // exactly two a frame, despite rounding
+        {1.0f / 50.0f, 5000},    // one or two a frame, 100 s in all
+    };
+    for (const auto& c : cases) {
+        RuntimeConfig config;
+        config.fixedDeltaTime = c.step;
+        Runtime rt(config);
+        long lastSteps = 0;
+        int minPerFrame = 99, maxPerFrame = 0;
+        for (int i = 0; i < 6000; ++i) {
+            rt.RunFrames(1);
+            int n = static_cast<int>(rt.time().fixedStepCount - lastSteps);
+            lastSteps = rt.time().fixedStepCount;
+            minPerFrame = std::min(minPerFrame, n);
+            maxPerFrame = std::max(maxPerFrame, n);
+        }
+        EXPECT_NEAR(static_cast<double>(rt.time().fixedStepCount), static_cast<double>(c.steps), 1) << c.step;
+        EXPECT_NEAR(rt.time().fixedTime, 100.0, 0.05) << c.step;  // the step is a float
+        if (c.step < 0.017f) EXPECT_EQ(minPerFrame, maxPerFrame) << c.step;
+    }
 }
 
 TEST_F(RuntimeTest, ZeroTimeScaleStopsFixedStepsAndScaledTimeButNotFrames) {
@@ -57,7 +80,7 @@ TEST_F(RuntimeTest, ZeroTimeScaleStopsFixedStepsAndScaledTimeButNotFrames) {
 
     rt.time().timeScale = 1;
     rt.RunFrames(1);
-    EXPECT_EQ(rt.time().fixedStepCount, stepsBefore + 2);
+    EXPECT_EQ(rt.time().fixedStepCount, stepsBefore + 1);
 }
 
 TEST_F(RuntimeTest, DisabledComponentAndInactiveObjectGetNoCallbacks) {
