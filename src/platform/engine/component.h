@@ -9,6 +9,7 @@
 //   OnDestroy    before the object or component goes away
 
 #include <string_view>
+#include <type_traits>
 
 namespace torvex {
 
@@ -57,10 +58,24 @@ public:
     void StartRoutine(Routine routine);
     void StopAllRoutines();
 
+    /// The per-frame callbacks a component type overrides: the runtime calls only those.
+    enum Callback : unsigned char { kStart = 1, kFixedUpdate = 2, kUpdate = 4, kLateUpdate = 8 };
+    template <class T>
+    static constexpr unsigned char CallbacksOf() {
+        using Plain = void (Component::*)();
+        unsigned char m = 0;
+        if constexpr (!std::is_same_v<decltype(&T::Start), Plain>) m |= kStart;
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), Plain>) m |= kFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::Update), Plain>) m |= kUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), Plain>) m |= kLateUpdate;
+        return m;
+    }
+
 private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
+    unsigned char callbacks_ = 0;
     bool awoken_ = false;
     bool started_ = false;
 };

@@ -23,10 +23,12 @@ void GameObject::SetActive(bool active) {
     if (active && !scene_->building()) scene_->AwakePending();
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, unsigned char callbacks) {
     component->owner_ = this;
+    component->callbacks_ = callbacks;
     Component& c = *component;
     components_.push_back(std::move(component));
+    scene_->Enlist(c);
     if (!scene_->building() && activeInHierarchy()) {
         c.awoken_ = true;
         c.Awake();

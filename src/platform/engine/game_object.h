@@ -37,7 +37,7 @@ public:
     T& AddComponent(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
         T& ref = *owned;
-        Attach(std::move(owned));
+        Attach(std::move(owned), Component::CallbacksOf<T>());
         return ref;
     }
 
@@ -75,7 +75,7 @@ public:
 private:
     friend class Scene;
     friend class SceneManager;
-    void Attach(std::unique_ptr<Component> component);
+    void Attach(std::unique_ptr<Component> component, unsigned char callbacks);
 
     Transform transform_{*this};
     Scene* scene_;

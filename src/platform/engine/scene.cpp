@@ -46,17 +46,27 @@ void Scene::Destroy(GameObject& object) {
 }
 
 template <class F>
-void Scene::ForEachLiveComponent(F&& f) {
-    // By index: callbacks may create objects and add components while we walk.
-    for (size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* g = objects_[i].get();
-        if (g->destroyed_ || !g->activeInHierarchy()) continue;
-        for (size_t j = 0; j < g->components_.size(); ++j) {
-            Component* c = g->components_[j].get();
-            if (c->enabled) f(*c);
-            if (!g->activeInHierarchy() || g->destroyed_) break;
-        }
+void Scene::ForEachLive(std::vector<Component*>& list, F&& f) {
+    // By index: callbacks may add components, which join the end of the list.
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
+        if (c && c->enabled && !c->owner_->destroyed_ && c->owner_->activeInHierarchy()) f(*c);
     }
+}
+
+void Scene::Enlist(Component& c) {
+    pendingStart_.push_back(&c);
+    if (c.callbacks_ & Component::kFixedUpdate) fixedUpdate_.push_back(&c);
+    if (c.callbacks_ & Component::kUpdate) update_.push_back(&c);
+    if (c.callbacks_ & Component::kLateUpdate) lateUpdate_.push_back(&c);
+}
+
+void Scene::Delist(const std::vector<GameObject*>& going) {
+    auto gone = [&going](Component* c) {
+        return c && std::find(going.begin(), going.end(), c->owner_) != going.end();
+    };
+    for (auto* list : {&pendingStart_, &fixedUpdate_, &update_, &lateUpdate_})
+        std::erase_if(*list, [&](Component* c) { return !c || gone(c); });
 }
 
 void Scene::AwakePending() {
@@ -73,27 +83,30 @@ void Scene::AwakePending() {
 }
 
 void Scene::StartPending() {
-    ForEachLiveComponent([](Component& c) {
+    bool startedAny = false;
+    ForEachLive(pendingStart_, [&](Component& c) {
         if (c.started_ || !c.awoken_) return;
         c.started_ = true;
-        c.Start();
+        startedAny = true;
+        if (c.callbacks_ & Component::kStart) c.Start();
     });
+    if (startedAny) std::erase_if(pendingStart_, [](Component* c) { return !c || c->started_; });
 }
 
 void Scene::RunFixedUpdate() {
-    ForEachLiveComponent([](Component& c) {
+    ForEachLive(fixedUpdate_, [](Component& c) {
         if (c.started_) c.FixedUpdate();
     });
 }
 
 void Scene::RunUpdate() {
-    ForEachLiveComponent([](Component& c) {
+    ForEachLive(update_, [](Component& c) {
         if (c.started_) c.Update();
     });
 }
 
 void Scene::RunLateUpdate() {
-    ForEachLiveComponent([](Component& c) {
+    ForEachLive(lateUpdate_, [](Component& c) {
         if (c.started_) c.LateUpdate();
     });
 }
@@ -113,6 +126,10 @@ void Scene::FlushDestroyed() {
             if (c->awoken_) c->OnDestroy();
         }
     }
+    std::vector<GameObject*> going;
+    for (auto& g : objects_)
+        if (g->destroyed_) going.push_back(g.get());
+    Delist(going);
     for (size_t i = objects_.size(); i-- > 0;)
         if (objects_[i]->destroyed_) objects_[i].reset();
     std::erase(objects_, nullptr);
@@ -126,6 +143,7 @@ void Scene::DestroyAllNow() {
             if (c->awoken_) c->OnDestroy();
         }
     }
+    for (auto* list : {&pendingStart_, &fixedUpdate_, &update_, &lateUpdate_}) list->clear();
     while (!objects_.empty()) objects_.pop_back();
     systems_.clear();
 }
@@ -136,10 +154,12 @@ void Scene::AdoptFrom(Scene& other, GameObject& root) {
     for (auto& g : other.objects_) {
         if (g && std::find(moving.begin(), moving.end(), g.get()) != moving.end()) {
             g->scene_ = this;
+            for (auto& c : g->components_) Enlist(*c);
             objects_.push_back(std::move(g));
         }
     }
     std::erase(other.objects_, nullptr);
+    other.Delist(moving);
 }
 
 uint64_t Scene::StateHash() const {

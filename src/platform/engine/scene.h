@@ -1,6 +1,7 @@
 #pragma once
 // A scene: the objects of one screen or circuit, and the systems (such as the physics world)
-// that live as long as it does.
+// that live as long as it does. Components get their per-frame callbacks in the order they
+// were added, and only the callbacks their type overrides.
 
 #include <cstdint>
 #include <memory>
@@ -76,9 +77,12 @@ private:
     void FlushDestroyed();
     void DestroyAllNow();
     void AdoptFrom(Scene& other, GameObject& root);
+    /// Adds a new component to the lists of the callbacks it overrides.
+    void Enlist(Component& c);
+    void Delist(const std::vector<GameObject*>& going);
 
     template <class F>
-    void ForEachLiveComponent(F&& f);
+    static void ForEachLive(std::vector<Component*>& list, F&& f);
 
     Runtime* runtime_;
     std::string name_;
@@ -86,6 +90,8 @@ private:
     bool hasDestroyed_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;  // outlive the objects (see ~Scene)
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // Components by callback, in the order they were added; null where one has gone.
+    std::vector<Component*> pendingStart_, fixedUpdate_, update_, lateUpdate_;
 };
 
 }  // namespace torvex
