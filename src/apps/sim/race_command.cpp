@@ -58,7 +58,9 @@ nlohmann::json GridNames(const PositionsController& pc, const std::vector<GameOb
     return grid;
 }
 
-nlohmann::json Seconds(float s) { return std::isfinite(s) ? nlohmann::json(std::round(s * 1000) / 1000) : nlohmann::json(); }
+nlohmann::json Seconds(float s) {
+    return std::isfinite(s) ? nlohmann::json(std::round(static_cast<double>(s) * 1000) / 1000) : nlohmann::json();
+}
 
 }  // namespace
 
