@@ -105,10 +105,10 @@ constexpr float kWheelTop = 0.37f;     // (m) top of travel: the default spring 
 constexpr float kMotorTorque = 600;    // (N·m) per driven wheel of the player's car
 constexpr float kSteeringLimit = 20;   // (degrees) of the player's car
 constexpr float kOpponentWayPoint = 9;         // (m) reach of an opponent's node
-constexpr float kOpponentSteerLimit = 30;      // (degrees)
+constexpr float kOpponentSteerLimit = 20;      // (degrees)
 constexpr float kOpponentBrakeTorque = 700;    // (N·m) per wheel
 constexpr float kOpponentTopSpeed = 150;       // (km/h of wheel speed): the player's cap too
-constexpr float kOpponentSensorLength = 8;     // (m)
+constexpr float kOpponentSensorLength = 5;     // (m)
 constexpr int kLiveryCount = 53;
 // The championship opponents' own liveries (0-based), outside the single-race band.
 constexpr int kChampionshipLiveries[4] = {42, 43, 44, 45};

@@ -121,7 +121,7 @@ void BuildTestCircuit(Scene& scene) {
     path.gameObject().AddComponent<PathIA>();
     // Whole m/s that the opponents can hold: a little under the tyres' limit.
     auto& speeds = path.gameObject().AddComponent<SpeedForNode>();
-    for (float v : CurvatureSpeeds(line, 9.5f, 7.0f, 38.0f)) speeds.velocity.push_back(static_cast<int>(v));
+    for (float v : CurvatureSpeeds(line, 8.5f, 7.0f, 38.0f)) speeds.velocity.push_back(static_cast<int>(v));
 
     Semaforo& gantry = BuildGantry(scene, {0, 6, 20}, 0);
     RaceHud hud = BuildRaceHud(scene);
