@@ -255,7 +255,7 @@ void Dot_Truck_Controller::LapComplete() {
     timer = 0;
     std::string text = LapTimeText(lap);
     lapsNumeric += 1;
-    laps->text = "Laps: " + std::to_string(lapsNumeric) + "/ " + std::to_string(totalLaps);
+    if (laps) laps->text = "Laps: " + std::to_string(lapsNumeric) + "/ " + std::to_string(totalLaps);
     if (lap < bestTime) {
         bestTime = lap;
         bestTimeString = text;
