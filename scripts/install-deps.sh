@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libopenal-dev libsdl2-dev
 )
 
 missing=()
