@@ -1,6 +1,7 @@
 #include "scenes/race_kit.h"
 
 #include "platform/audio/audio_source.h"
+#include "platform/audio/synth.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
@@ -37,9 +38,9 @@ GameObject& BuildTrigger(Scene& scene, const std::string& name, const Vector3& c
 }
 
 void AddPitSounds(GameObject& pitIn, GameObject& pitBox) {
-    pitIn.AddComponent<AudioSource>();
+    pitIn.AddComponent<AudioSource>().clip = synth::PitVoiceClip();
     pitIn.AddComponent<BoxVoice>();
-    pitBox.AddComponent<AudioSource>();
+    pitBox.AddComponent<AudioSource>().clip = synth::PitBoxClip();
     pitBox.AddComponent<Box>();
 }
 
@@ -146,6 +147,7 @@ CarChassis BuildCarChassis(Scene& scene, const std::string& name, const Vector3&
     }
     c.body->AddComponent<LiveryRenderer>();
     auto& engine = c.body->AddComponent<AudioSource>();
+    engine.clip = synth::EngineClip();
     engine.loop = true;
     engine.playOnAwake = true;
     engine.pitch = 0.1f;
