@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/sim/circuits_command.h"
 #include "apps/sim/prefs_command.h"
 #include "apps/sim/race_command.h"
 #include "apps/sim/scene_command.h"
@@ -16,6 +17,7 @@ constexpr const char* kUsage =
     "       torvex-sim scene --list\n"
     "       torvex-sim race --circuit N|SCENE [--type 1..6] [--laps L] [--difficulty 1..3] [--prefs FILE]\n"
     "                       [--seed S] [--driver bot|idle] [--max-seconds T] [--next-race] [--json]\n"
+    "       torvex-sim circuits [--json]\n"
     "       torvex-sim prefs dump [--json] [--prefs FILE]\n"
     "       torvex-sim prefs get KEY [--prefs FILE]\n"
     "       torvex-sim prefs set KEY int|float|string VALUE [--prefs FILE]\n"
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     words.erase(words.begin());
     if (command == "scene") return torvex::sim::SceneCommand(words, std::cout, std::cerr);
     if (command == "race") return torvex::sim::RaceCommand(words, std::cout, std::cerr);
+    if (command == "circuits") return torvex::sim::CircuitsCommand(words, std::cout, std::cerr);
     if (command == "prefs") return torvex::sim::PrefsCommand(words, std::cout, std::cerr);
     std::cerr << "torvex-sim: unknown command '" << command << "'\n" << kUsage;
     return 2;

@@ -1,0 +1,297 @@
+#include "scenes/circuits/circuit_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/racing_line.h"
+#include "platform/engine/scene.h"
+#include "platform/physics/collider.h"
+#include "race/dot_truck_controller.h"
+#include "race/semaforo.h"
+#include "scenes/circuits/circuit_file.h"
+#include "scenes/circuits/circuit_layout.h"
+#include "scenes/race_kit.h"
+
+namespace torvex::circuits {
+namespace {
+
+constexpr double kMeshStep = 1.0;          // (m) along the lap between road mesh rows
+constexpr float kKerbLift = 0.005f;        // (m) kerbs stand a little proud of the road
+constexpr float kRunoffDrop = 0.02f;       // (m) run-off a little below it
+constexpr float kBarrierHeight = 1.2f;     // (m) above the road
+constexpr float kBarrierFooting = 0.6f;    // (m) below it, so a grade leaves no gap underneath
+constexpr double kBarrierPiece = 5.0;      // (m) longest barrier block
+constexpr double kBarrierSag = 0.08;       // (m) how far a block may stand off its curve
+constexpr float kBarrierOverlap = 0.6f;    // (m) blocks overlap so that no corner opens
+constexpr float kDamageSkin = 0.15f;       // (m) the touch volume's reach beyond a block
+constexpr float kGateHeight = 5.0f;        // (m)
+constexpr float kGateDepth = 2.0f;         // (m) along the lap
+constexpr float kGridFirst = 6.0f;         // (m) slot 0 behind the line
+constexpr float kGridSpacing = 8.0f;       // (m) between slots
+constexpr float kGridStagger = 2.5f;       // (m) either side of the centreline
+constexpr float kGantryHeight = 6.0f;      // (m)
+constexpr double kBoardSpacing = 20.0;     // (m) between braking boards
+
+/// Builds strips of quads between pairs of lateral offsets along the whole lap (or a stretch).
+class StripMesh {
+public:
+    explicit StripMesh(const CircuitLayout& layout) : layout_(layout) {}
+
+    /// One strip from offset `inner(s)` to `outer(s)` (signed), `lift` above the road,
+    /// sampled from `from` over `span` metres.
+    template <class Inner, class Outer>
+    void Add(double from, double span, Inner inner, Outer outer, float lift) {
+        const int rows = std::max(2, static_cast<int>(std::ceil(span / kMeshStep)) + 1);
+        const int base = static_cast<int>(vertices_.size());
+        for (int i = 0; i < rows; ++i) {
+            double s = from + span * i / (rows - 1);
+            vertices_.push_back(layout_.RoadPoint(s, inner(s), lift));
+            vertices_.push_back(layout_.RoadPoint(s, outer(s), lift));
+        }
+        for (int i = 0; i + 1 < rows; ++i) {
+            int a = base + 2 * i;
+            // Wound so that the face looks up whichever side the strip lies on.
+            bool flip = outer(from) < inner(from);
+            if (flip)
+                triangles_.insert(triangles_.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+            else
+                triangles_.insert(triangles_.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
+        }
+    }
+
+    GameObject& Build(Scene& scene, const std::string& name) {
+        auto& g = scene.CreateObject(name);
+        g.tag = "Terrain";
+        g.AddComponent<MeshCollider>().SetMesh(std::move(vertices_), std::move(triangles_));
+        return g;
+    }
+
+private:
+    const CircuitLayout& layout_;
+    std::vector<Vector3> vertices_;
+    std::vector<int> triangles_;
+};
+
+void BuildSurfaces(Scene& scene, const CircuitLayout& layout) {
+    const double lap = layout.line().length();
+    const double half = layout.halfRoad(), kerb = layout.kerbEdge();
+    const double runoff = layout.barrierOffset() + CircuitLayout::kBarrierThickness;
+    auto at = [](double d) { return [d](double) { return d; }; };
+
+    StripMesh road(layout);
+    road.Add(0, lap, at(-half), at(half), 0);
+    road.Build(scene, "Road");
+
+    StripMesh kerbs(layout);
+    kerbs.Add(0, lap, at(half), at(kerb), kKerbLift);
+    kerbs.Add(0, lap, at(-half), at(-kerb), kKerbLift);
+    kerbs.Build(scene, "Kerbs");
+
+    StripMesh runOff(layout);
+    runOff.Add(0, lap, at(kerb), at(runoff), -kRunoffDrop);
+    runOff.Add(0, lap, at(-kerb), at(-runoff), -kRunoffDrop);
+    runOff.Build(scene, "RunOff");
+
+    // The lane's surface reaches under the wall on its inner side and under its outer wall.
+    const CircuitData& c = layout.data();
+    const double side = c.pit.side;
+    StripMesh lane(layout);
+    lane.Add(
+        c.pit.entry, layout.pitLength(),
+        [&](double s) { return side * std::max(layout.kerbEdge(), layout.PitInner(s) - 1.0); },
+        [&](double s) { return side * (layout.PitOuter(s) + CircuitLayout::kBarrierThickness); }, -kRunoffDrop / 2);
+    lane.Build(scene, "PitLane");
+
+    // Ground under everything, below the lowest point of the lap: what falls lands somewhere.
+    float lo = 1e9f, minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    for (double s = 0; s < lap; s += 5) {
+        Vector3 p = layout.line().Position(s);
+        lo = std::min(lo, p.y);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z);
+        maxZ = std::max(maxZ, p.z);
+    }
+    auto& ground = scene.CreateObject("Ground");
+    ground.tag = "Terrain";
+    ground.transform().localPosition = {(minX + maxX) / 2, lo - 1.5f, (minZ + maxZ) / 2};
+    ground.AddComponent<BoxCollider>().size = {maxX - minX + 200, 2, maxZ - minZ + 200};
+}
+
+/// Blocks along the curve `offset(s)` (signed, to the block's road face) from `from` over
+/// `span`, the block's body standing outward by `outward` (+1 right, -1 left).
+template <class Offset>
+void BuildWall(Scene& scene, Transform& parent, const CircuitLayout& layout, double from, double span, Offset offset,
+               float outward) {
+    const float half = static_cast<float>(CircuitLayout::kBarrierThickness / 2);
+    auto wallPoint = [&](double s) { return layout.RoadPoint(s, offset(s) + outward * half); };
+    double start = from;
+    Vector3 a = wallPoint(start);
+    const double end = from + span;
+    while (start < end - 1e-6) {
+        // Grow the block while it stays close to its curve.
+        double stop = start;
+        for (double trial = start + 0.5;; trial += 0.5) {
+            double t = std::min(trial, end);
+            Vector3 b = wallPoint(t);
+            bool fits = Distance(a, b) <= kBarrierPiece;
+            for (double m = start + 0.25; fits && m < t; m += 0.5) {
+                Vector3 p = wallPoint(m);
+                Vector3 ab = b - a, ap = p - a;
+                float along = Dot(ap, ab) / std::max(1e-6f, ab.sqrMagnitude());
+                fits = Distance(p, a + ab * std::clamp(along, 0.0f, 1.0f)) <= kBarrierSag;
+            }
+            if (!fits && stop > start) break;
+            stop = t;
+            if (t >= end || !fits) break;
+        }
+        Vector3 b = wallPoint(stop);
+        Vector3 mid = (a + b) * 0.5f;
+        Vector3 dir = b - a;
+        float heading = std::atan2(dir.x, dir.z) * kRadToDeg;
+        float length = std::hypot(dir.x, dir.z) + kBarrierOverlap;
+        Vector3 centre = mid + Vector3{0, (kBarrierHeight - kBarrierFooting) / 2, 0};
+        auto& block = BuildStaticBox(scene, "Barrier", centre,
+                                     {static_cast<float>(CircuitLayout::kBarrierThickness),
+                                      kBarrierHeight + kBarrierFooting, length},
+                                     heading, "Untagged", &parent);
+        // A touch volume a little bigger than the block: touching a barrier is a hit.
+        auto& skin = block.AddComponent<BoxCollider>();
+        skin.isTrigger = true;
+        skin.size = {static_cast<float>(CircuitLayout::kBarrierThickness) + 2 * kDamageSkin,
+                     kBarrierHeight + kBarrierFooting, length};
+        start = stop;
+        a = b;
+    }
+}
+
+void BuildBarriers(Scene& scene, const CircuitLayout& layout) {
+    const CircuitData& c = layout.data();
+    const double lap = layout.line().length(), b = layout.barrierOffset();
+    const double side = c.pit.side;
+    auto& barriers = scene.CreateObject("Barriers");
+    Transform& parent = barriers.transform();
+    auto at = [](double d) { return [d](double) { return d; }; };
+    // The side away from the pits all the way round; the pit side outside the pit stretch.
+    BuildWall(scene, parent, layout, 0, lap, at(-side * b), static_cast<float>(-side));
+    BuildWall(scene, parent, layout, c.pit.exit, lap - layout.pitLength(), at(side * b), static_cast<float>(side));
+    // Round the lane: its outer wall meets the track's barrier at both ends.
+    BuildWall(scene, parent, layout, c.pit.entry, layout.pitLength(), [&](double s) { return side * layout.PitOuter(s); },
+              static_cast<float>(side));
+    // Between lane and track.
+    double wall = layout.line().Ahead(layout.pitWallFrom(), layout.pitWallTo());
+    BuildWall(scene, parent, layout, layout.pitWallFrom(), wall, at(side * b), static_cast<float>(side));
+}
+
+/// A trigger across the lap at s from offset dMin to dMax (signed), tagged "Terrain" so that
+/// passing it costs no damage.
+GameObject& Gate(Scene& scene, const CircuitLayout& layout, const std::string& name, double s, double dMin, double dMax,
+                 float depth = kGateDepth) {
+    Vector3 centre = layout.RoadPoint(s, (dMin + dMax) / 2, kGateHeight / 2);
+    return BuildTrigger(scene, name, centre, {static_cast<float>(dMax - dMin), kGateHeight, depth},
+                        layout.line().HeadingDeg(s), "Terrain");
+}
+
+void BuildGates(Scene& scene, const CircuitLayout& layout) {
+    const CircuitData& c = layout.data();
+    const double b = layout.barrierOffset(), side = c.pit.side;
+    // Barrier to barrier; where the lane runs beside the track, across the lane as well so that
+    // a car in the pits still crosses the line.
+    auto across = [&](const std::string& name, double s) {
+        double far = layout.InPitStretch(s) ? layout.PitOuter(s) : b;
+        double lo = side > 0 ? -b : -far, hi = side > 0 ? far : b;
+        Gate(scene, layout, name, s, lo, hi);
+    };
+    across("Finish", c.finish);
+    across("S1", c.s1);
+    across("S2", c.s2);
+    Gate(scene, layout, "DRS-IN", c.drsIn, -b, b);
+    Gate(scene, layout, "DRS-OUT", c.drsOut, -b, b);
+
+    double zone = layout.line().Ahead(c.firstBrakingFrom, c.firstBrakingTo);
+    Gate(scene, layout, "Frenaje1Lap", layout.line().Wrap(c.firstBrakingFrom + zone / 2), -b, b,
+         static_cast<float>(zone));
+
+    // Across the lane only, between its walls.
+    auto lane = [&](const std::string& name, double s, float depth) -> GameObject& {
+        double inner = std::max(layout.PitInner(s), b + CircuitLayout::kBarrierThickness);
+        double outer = layout.PitOuter(s);
+        return side > 0 ? Gate(scene, layout, name, s, inner, outer, depth)
+                        : Gate(scene, layout, name, s, -outer, -inner, depth);
+    };
+    GameObject& pitIn = lane("PIT-IN", layout.pitWallFrom(), kGateDepth);
+    GameObject& pitBox = lane("PIT-BOX", c.pit.box, 4.0f);
+    lane("PIT-OUT", layout.pitWallTo(), kGateDepth);
+    AddPitSounds(pitIn, pitBox);
+}
+
+void BuildBrakeMarkers(Scene& scene, const CircuitLayout& layout) {
+    const CircuitData& c = layout.data();
+    // Count-down boards on the side away from the pits, before each braking point.
+    auto set = [&](const char* name, const std::vector<double>& points) {
+        auto& root = scene.CreateObject(name);
+        double d = -c.pit.side * (layout.kerbEdge() + 1.0);
+        for (double s : points)
+            for (int k = 3; k >= 1; --k) {
+                auto& board = scene.CreateObject("Board" + std::to_string(k), &root.transform());
+                double at = s - kBoardSpacing * (k - 1);
+                board.transform().localPosition = layout.RoadPoint(at, d, 1.0);
+                board.transform().localRotation = Quaternion::Euler(0, layout.line().HeadingDeg(at), 0);
+            }
+    };
+    set("BrakeMarkers1Lap", c.brakeMarkersFirstLap);
+    set("BrakeMarkers", c.brakeMarkers);
+}
+
+}  // namespace
+
+void BuildCircuitScene(Scene& scene, const CircuitData& data) {
+    const CircuitLayout layout(data);
+    const Centreline& line = layout.line();
+    BuildSurfaces(scene, layout);
+    BuildBarriers(scene, layout);
+    BuildGates(scene, layout);
+    BuildBrakeMarkers(scene, layout);
+
+    std::vector<Vector3> points;
+    for (const auto& n : data.nodes) points.push_back(layout.RoadPoint(n[0], n[1], kNodeHeight));
+    Transform& path = BuildRacingLine(scene, points);
+    path.gameObject().AddComponent<PathIA>();
+    auto& speeds = path.gameObject().AddComponent<SpeedForNode>();
+    speeds.velocity = data.nodeSpeeds;
+    for (int i = 0; i < path.childCount(); ++i)
+        path.GetChild(i)->gameObject().AddComponent<Node>().velocity = static_cast<float>(data.nodeSpeeds[static_cast<size_t>(i)]);
+
+    Semaforo& gantry = BuildGantry(scene, layout.RoadPoint(data.finish, 0, kGantryHeight), line.HeadingDeg(data.finish));
+    RaceHud hud = BuildRaceHud(scene);
+
+    RaceSceneRefs refs;
+    auto& grid = scene.CreateObject("Grid");
+    std::vector<float> headings;
+    for (int i = 0; i < 5; ++i) {
+        double s = line.Wrap(data.finish - kGridFirst - kGridSpacing * static_cast<float>(i));
+        auto& slot = scene.CreateObject("Grid" + std::to_string(i), &grid.transform());
+        slot.transform().localPosition = layout.RoadPoint(s, i % 2 == 0 ? -kGridStagger : kGridStagger);
+        headings.push_back(line.HeadingDeg(s));
+        slot.transform().localRotation = Quaternion::Euler(0, headings.back(), 0);
+        refs.grid.push_back(&slot.transform());
+    }
+    PlayerCarSetup car;
+    car.position = refs.grid[0]->position();
+    car.headingDeg = headings[0];
+    car.path = &path;
+    car.startLamp = gantry.luz1;
+    car.hud = hud;
+    refs.player = &BuildPlayerCar(scene, car);
+    for (size_t i = 1; i <= 4; ++i)
+        refs.opponents.push_back(
+            BuildCarChassis(scene, "CarIA" + std::to_string(i), refs.grid[i]->position(), headings[i]).body);
+    refs.path = &path;
+    refs.gantry = &gantry;
+    refs.hud = hud;
+    BuildRaceControl(scene, refs);
+}
+
+}  // namespace torvex::circuits

@@ -1,0 +1,280 @@
+#include "scenes/circuits/circuit_file.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "scenes/circuits/centreline.h"
+
+namespace torvex::circuits {
+namespace {
+
+using nlohmann::json;
+
+/// A fault in the file: its text is the message's tail.
+struct Fault {
+    std::string what;
+};
+
+const json& Field(const json& j, const char* key, const std::string& where) {
+    auto it = j.find(key);
+    if (it == j.end()) throw Fault{"missing '" + where + key + "'"};
+    return *it;
+}
+
+double Number(const json& j, const char* key, const std::string& where = "") {
+    const json& v = Field(j, key, where);
+    if (!v.is_number()) throw Fault{"'" + where + key + "' is not a number"};
+    double d = v.get<double>();
+    if (!std::isfinite(d)) throw Fault{"'" + where + key + "' is not finite"};
+    return d;
+}
+
+double Positive(const json& j, const char* key, const std::string& where = "") {
+    double d = Number(j, key, where);
+    if (d <= 0) throw Fault{"'" + where + key + "' must be above 0"};
+    return d;
+}
+
+std::vector<double> Numbers(const json& j, const char* key, const std::string& where = "") {
+    const json& v = Field(j, key, where);
+    if (!v.is_array()) throw Fault{"'" + where + key + "' is not a list"};
+    std::vector<double> out;
+    for (const json& e : v) {
+        if (!e.is_number() || !std::isfinite(e.get<double>())) throw Fault{"'" + where + key + "' holds a non-number"};
+        out.push_back(e.get<double>());
+    }
+    return out;
+}
+
+void ReadControlPoints(const json& j, CircuitData& c) {
+    const json& pts = Field(j, "control_points", "");
+    if (!pts.is_array() || pts.size() < 8) throw Fault{"'control_points' needs at least 8 points"};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const json& p = pts[i];
+        if (!p.is_array() || p.size() != 3) throw Fault{"control point " + std::to_string(i) + " is not [x, y, z]"};
+        double v[3];
+        for (size_t k = 0; k < 3; ++k) {
+            if (!p[k].is_number() || !std::isfinite(p[k].get<double>()))
+                throw Fault{"control point " + std::to_string(i) + " holds a non-number"};
+            v[k] = p[k].get<double>();
+        }
+        c.controlPoints.push_back({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
+    }
+    for (size_t i = 0; i < c.controlPoints.size(); ++i) {
+        const Vector3& a = c.controlPoints[i];
+        const Vector3& b = c.controlPoints[(i + 1) % c.controlPoints.size()];
+        if (std::hypot(a.x - b.x, a.z - b.z) < 0.5f)
+            throw Fault{"control points " + std::to_string(i) + " and " +
+                        std::to_string((i + 1) % c.controlPoints.size()) + " coincide"};
+    }
+}
+
+void Read(const json& j, CircuitData& c) {
+    if (!j.is_object()) throw Fault{"not a JSON object"};
+    const json& format = Field(j, "format", "");
+    if (!format.is_number_integer() || format.get<int>() != kFormatVersion)
+        throw Fault{"'format' is not " + std::to_string(kFormatVersion)};
+    const json& number = Field(j, "number", "");
+    if (!number.is_number_integer() || number.get<int>() < 1) throw Fault{"'number' is not a whole number from 1"};
+    c.number = number.get<int>();
+    const json& scene = Field(j, "scene", "");
+    if (!scene.is_string() || scene.get<std::string>().empty()) throw Fault{"'scene' is not a name"};
+    c.scene = scene.get<std::string>();
+    const json& direction = Field(j, "direction", "");
+    if (direction != "clockwise" && direction != "anticlockwise")
+        throw Fault{"'direction' is neither \"clockwise\" nor \"anticlockwise\""};
+    c.clockwise = direction == "clockwise";
+
+    ReadControlPoints(j, c);
+    const Centreline line(c.controlPoints);
+    const double lap = line.length();
+    auto onLap = [lap](double s, const std::string& what) {
+        if (s < 0 || s >= lap)
+            throw Fault{what + " (" + std::to_string(s) + " m) lies outside the lap of " + std::to_string(lap) + " m"};
+        return s;
+    };
+
+    const json& road = Field(j, "road", "");
+    c.roadWidth = Positive(road, "width_m", "road.");
+    c.kerbWidth = Positive(road, "kerb_m", "road.");
+    c.runoffWidth = Positive(road, "runoff_m", "road.");
+
+    const json& gates = Field(j, "gates_m", "");
+    c.finish = onLap(Number(gates, "Finish", "gates_m."), "gate Finish");
+    c.s1 = onLap(Number(gates, "S1", "gates_m."), "gate S1");
+    c.s2 = onLap(Number(gates, "S2", "gates_m."), "gate S2");
+    if (!(line.Ahead(c.finish, c.s1) > 0 && line.Ahead(c.finish, c.s1) < line.Ahead(c.finish, c.s2)))
+        throw Fault{"gates are not in the order Finish, S1, S2"};
+
+    const json& drs = Field(j, "drs_m", "");
+    c.drsIn = onLap(Number(drs, "in", "drs_m."), "DRS entry");
+    c.drsOut = onLap(Number(drs, "out", "drs_m."), "DRS exit");
+    const json& braking = Field(j, "first_braking_m", "");
+    c.firstBrakingFrom = onLap(Number(braking, "from", "first_braking_m."), "first braking zone");
+    c.firstBrakingTo = onLap(Number(braking, "to", "first_braking_m."), "first braking zone");
+
+    const json& markers = Field(j, "brake_markers_m", "");
+    for (double s : Numbers(markers, "first_lap", "brake_markers_m."))
+        c.brakeMarkersFirstLap.push_back(onLap(s, "a braking marker"));
+    for (double s : Numbers(markers, "later_laps", "brake_markers_m."))
+        c.brakeMarkers.push_back(onLap(s, "a braking marker"));
+
+    const json& pit = Field(j, "pit", "");
+    const json& side = Field(pit, "side", "pit.");
+    if (side != "left" && side != "right") throw Fault{"'pit.side' is neither \"left\" nor \"right\""};
+    c.pit.side = side == "right" ? 1 : -1;
+    c.pit.entry = onLap(Number(pit, "entry_m", "pit."), "pit entry");
+    c.pit.box = onLap(Number(pit, "box_m", "pit."), "pit box");
+    c.pit.exit = onLap(Number(pit, "exit_m", "pit."), "pit exit");
+    c.pit.width = Positive(pit, "width_m", "pit.");
+    if (!(line.Ahead(c.pit.entry, c.pit.box) < line.Ahead(c.pit.entry, c.pit.exit)))
+        throw Fault{"the pit box is not between the pit entry and exit"};
+
+    const json& nodes = Field(j, "nodes", "");
+    if (!nodes.is_array() || nodes.empty()) throw Fault{"the racing line has no nodes"};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const json& n = nodes[i];
+        if (!n.is_array() || n.size() != 2 || !n[0].is_number() || !n[1].is_number() ||
+            !std::isfinite(n[0].get<double>()) || !std::isfinite(n[1].get<double>()))
+            throw Fault{"node " + std::to_string(i) + " is not [lap position, offset]"};
+        double s = onLap(n[0].get<double>(), "node " + std::to_string(i));
+        double d = n[1].get<double>();
+        if (std::abs(d) > c.roadWidth / 2) throw Fault{"node " + std::to_string(i) + " lies off the road"};
+        c.nodes.push_back({s, d});
+    }
+    const json& speeds = Field(j, "node_speeds", "");
+    if (!speeds.is_array()) throw Fault{"'node_speeds' is not a list"};
+    for (const json& v : speeds) {
+        if (!v.is_number_integer() || v.get<int>() < 1) throw Fault{"'node_speeds' holds a value that is not whole m/s"};
+        c.nodeSpeeds.push_back(v.get<int>());
+    }
+    if (c.nodeSpeeds.size() < c.nodes.size())
+        throw Fault{"fewer node speeds (" + std::to_string(c.nodeSpeeds.size()) + ") than nodes (" +
+                    std::to_string(c.nodes.size()) + ")"};
+}
+
+double Round(double v, double unit) { return std::round(v / unit) * unit; }
+
+}  // namespace
+
+bool ParseCircuit(const std::string& text, const std::string& name, CircuitData& out, std::string& error) {
+    out = CircuitData{};
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = "circuit file " + name + ": not valid JSON";
+        return false;
+    }
+    try {
+        Read(j, out);
+    } catch (const Fault& f) {
+        error = "circuit file " + name + ": " + f.what;
+        return false;
+    }
+    return true;
+}
+
+bool LoadCircuitFile(const std::string& path, CircuitData& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "circuit file " + path + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseCircuit(text.str(), path, out, error);
+}
+
+std::string CircuitToJson(const CircuitData& c) {
+    // Written by hand, one list entry per line, so that a change reads well in a diff.
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    auto num = [&o](double v, int decimals) {
+        std::ostringstream t;
+        t.setf(std::ios::fixed);
+        t.precision(decimals);
+        double r = Round(v, std::pow(10.0, -decimals));
+        t << (r == 0 ? 0.0 : r);  // no "-0.00"
+        o << t.str();
+    };
+    auto list = [&](const std::vector<double>& v) {
+        o << "[";
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i) o << ", ";
+            num(v[i], 2);
+        }
+        o << "]";
+    };
+    o << "{\n";
+    o << "  \"format\": " << kFormatVersion << ",\n";
+    o << "  \"number\": " << c.number << ",\n";
+    o << "  \"scene\": " << json(c.scene).dump(-1, ' ', false) << ",\n";
+    o << "  \"direction\": \"" << (c.clockwise ? "clockwise" : "anticlockwise") << "\",\n";
+    o << "  \"control_points\": [\n";
+    for (size_t i = 0; i < c.controlPoints.size(); ++i) {
+        const Vector3& p = c.controlPoints[i];
+        o << "    [";
+        num(p.x, 3);
+        o << ", ";
+        num(p.y, 3);
+        o << ", ";
+        num(p.z, 3);
+        o << "]" << (i + 1 < c.controlPoints.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n";
+    o << "  \"road\": {\"width_m\": ";
+    num(c.roadWidth, 2);
+    o << ", \"kerb_m\": ";
+    num(c.kerbWidth, 2);
+    o << ", \"runoff_m\": ";
+    num(c.runoffWidth, 2);
+    o << "},\n";
+    o << "  \"gates_m\": {\"Finish\": ";
+    num(c.finish, 2);
+    o << ", \"S1\": ";
+    num(c.s1, 2);
+    o << ", \"S2\": ";
+    num(c.s2, 2);
+    o << "},\n";
+    o << "  \"drs_m\": {\"in\": ";
+    num(c.drsIn, 2);
+    o << ", \"out\": ";
+    num(c.drsOut, 2);
+    o << "},\n";
+    o << "  \"first_braking_m\": {\"from\": ";
+    num(c.firstBrakingFrom, 2);
+    o << ", \"to\": ";
+    num(c.firstBrakingTo, 2);
+    o << "},\n";
+    o << "  \"brake_markers_m\": {\"first_lap\": ";
+    list(c.brakeMarkersFirstLap);
+    o << ", \"later_laps\": ";
+    list(c.brakeMarkers);
+    o << "},\n";
+    o << "  \"pit\": {\"side\": \"" << (c.pit.side > 0 ? "right" : "left") << "\", \"entry_m\": ";
+    num(c.pit.entry, 2);
+    o << ", \"box_m\": ";
+    num(c.pit.box, 2);
+    o << ", \"exit_m\": ";
+    num(c.pit.exit, 2);
+    o << ", \"width_m\": ";
+    num(c.pit.width, 2);
+    o << "},\n";
+    o << "  \"nodes\": [\n";
+    for (size_t i = 0; i < c.nodes.size(); ++i) {
+        o << "    [";
+        num(c.nodes[i][0], 2);
+        o << ", ";
+        num(c.nodes[i][1], 2);
+        o << "]" << (i + 1 < c.nodes.size() ? "," : "") << "\n";
+    }
+    o << "  ],\n";
+    o << "  \"node_speeds\": [";
+    for (size_t i = 0; i < c.nodeSpeeds.size(); ++i) o << (i ? ", " : "") << c.nodeSpeeds[i];
+    o << "]\n}\n";
+    return o.str();
+}
+
+}  // namespace torvex::circuits

@@ -1,0 +1,56 @@
+#include "scenes/circuits/circuit_scenes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "frontend/circuit_catalogue.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
+#include "scenes/circuits/circuit_builder.h"
+#include "scenes/circuits/circuit_file.h"
+
+namespace torvex::circuits {
+namespace {
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+}  // namespace
+
+std::string DataRoot() {
+    if (const char* v = std::getenv("TORVEX_DATA_ROOT"); v && *v) return v;
+#ifdef TORVEX_SOURCE_DATA_DIR
+    if (std::error_code ec; std::filesystem::is_directory(TORVEX_SOURCE_DATA_DIR, ec)) return TORVEX_SOURCE_DATA_DIR;
+#endif
+    return ExecutableDir() + "/../share/torvex/data";
+}
+
+std::string CircuitFilePath(int number, std::string_view scene) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", number);
+    return DataRoot() + "/circuits/" + prefix + std::string(scene) + ".json";
+}
+
+bool LoadCircuitScene(Scene& scene, const std::string& path) {
+    CircuitData data;
+    std::string error;
+    if (!LoadCircuitFile(path, data, error)) {
+        Log::Write(error);
+        return false;
+    }
+    BuildCircuitScene(scene, data);
+    return true;
+}
+
+void RegisterCircuitScenes(SceneManager& scenes) {
+    for (const Circuit& c : CircuitCatalogue::All()) {
+        std::string path = CircuitFilePath(c.number, c.scene);
+        scenes.Register(std::string(c.scene), [path](Scene& scene) { LoadCircuitScene(scene, path); });
+    }
+}
+
+}  // namespace torvex::circuits

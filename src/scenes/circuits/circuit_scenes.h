@@ -1,0 +1,27 @@
+#pragma once
+// The 29 circuit scenes of the catalogue, each built from its file in data/circuits/ when it
+// loads. Where data/ is: $TORVEX_DATA_ROOT, else the source tree's data/ that the build
+// compiled in (when it exists), else ../share/torvex/data beside the executable.
+
+#include <string>
+#include <string_view>
+
+namespace torvex {
+class SceneManager;
+class Scene;
+}
+
+namespace torvex::circuits {
+
+std::string DataRoot();
+/// data/circuits/NN-Scene.json for a catalogue row.
+std::string CircuitFilePath(int number, std::string_view scene);
+
+/// Reads the file and builds the scene from it. A refused file writes its one message to the
+/// debug log, leaves the scene empty and returns false.
+bool LoadCircuitScene(Scene& scene, const std::string& path);
+
+/// Registers every circuit of CircuitCatalogue under its scene name.
+void RegisterCircuitScenes(SceneManager& scenes);
+
+}  // namespace torvex::circuits

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "scenes/circuits/circuit_file.h"
+
+namespace torvex::circuits {
+namespace {
+
+using nlohmann::json;
+
+std::string FixtureText() {
+    std::ifstream in(TORVEX_FIXTURES_DIR "/circuits/tiny.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CircuitFileTest, TheFixtureReads) {
+    CircuitData c;
+    std::string error;
+    ASSERT_TRUE(ParseCircuit(FixtureText(), "tiny.json", c, error)) << error;
+    EXPECT_EQ(c.scene, "TinyCircuit");
+    EXPECT_TRUE(c.clockwise);
+    EXPECT_EQ(c.controlPoints.size(), 8u);
+    EXPECT_EQ(c.pit.side, -1);
+    EXPECT_FALSE(c.nodes.empty());
+    EXPECT_GE(c.nodeSpeeds.size(), c.nodes.size());
+}
+
+TEST(CircuitFileTest, WritingAndReadingBackGivesTheSameCircuit) {
+    CircuitData a, b;
+    std::string error;
+    ASSERT_TRUE(ParseCircuit(FixtureText(), "tiny.json", a, error));
+    ASSERT_TRUE(ParseCircuit(CircuitToJson(a), "again.json", b, error)) << error;
+    EXPECT_EQ(CircuitToJson(a), CircuitToJson(b));
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.nodeSpeeds, b.nodeSpeeds);
+}
+
+TEST(CircuitFileTest, AMalformedFileIsRefusedWithOneLineNamingFileAndFault) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> spoil;
+        const char* fault;  // expected in the message
+    } cases[] = {
+        {"no nodes", [](json& j) { j["nodes"] = json::array(); }, "no nodes"},
+        {"fewer speeds than nodes", [](json& j) { j["node_speeds"].erase(j["node_speeds"].begin()); }, "fewer node speeds"},
+        {"a gate missing", [](json& j) { j["gates_m"].erase("S2"); }, "'gates_m.S2'"},
+        {"gates out of order", [](json& j) { std::swap(j["gates_m"]["S1"], j["gates_m"]["S2"]); }, "order"},
+        {"a gate off the lap", [](json& j) { j["gates_m"]["S1"] = 1e6; }, "outside the lap"},
+        {"a speed not whole m/s", [](json& j) { j["node_speeds"][0] = 12.5; }, "whole m/s"},
+        {"a node off the road", [](json& j) { j["nodes"][3][1] = 7.0; }, "node 3 lies off the road"},
+        {"a node not a pair", [](json& j) { j["nodes"][2] = json::array({1.0}); }, "node 2"},
+        {"too few control points", [](json& j) { j["control_points"].erase(j["control_points"].begin()); }, "at least 8"},
+        {"repeated control point", [](json& j) { j["control_points"][1] = j["control_points"][0]; }, "coincide"},
+        {"a non-number in a point", [](json& j) { j["control_points"][4][0] = "east"; }, "control point 4"},
+        {"no road widths", [](json& j) { j.erase("road"); }, "'road'"},
+        {"negative width", [](json& j) { j["road"]["width_m"] = -10; }, "'road.width_m'"},
+        {"pit on no side", [](json& j) { j["pit"]["side"] = "middle"; }, "'pit.side'"},
+        {"box outside the lane", [](json& j) { j["pit"]["box_m"] = j["pit"]["entry_m"].get<double>() - 20; }, "pit box"},
+        {"unknown format", [](json& j) { j["format"] = 2; }, "'format'"},
+        {"no direction", [](json& j) { j["direction"] = "widdershins"; }, "'direction'"},
+        {"not an object", [](json& j) { j = json::array({1, 2}); }, "not a JSON object"},
+    };
+    const json good = json::parse(FixtureText());
+    for (const auto& c : cases) {
+        json j = good;
+        c.spoil(j);
+        CircuitData out;
+        std::string error;
+        EXPECT_FALSE(ParseCircuit(j.dump(), "bad.json", out, error)) << c.what;
+        EXPECT_EQ(error.rfind("circuit file bad.json: ", 0), 0u) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+    }
+}
+
+TEST(CircuitFileTest, UnreadableOrBrokenTextIsRefusedToo) {
+    CircuitData out;
+    std::string error;
+    EXPECT_FALSE(ParseCircuit("{\"format\": 1,", "cut.json", out, error));
+    EXPECT_EQ(error, "circuit file cut.json: not valid JSON");
+    EXPECT_FALSE(LoadCircuitFile("/nonexistent/circuit.json", out, error));
+    EXPECT_EQ(error, "circuit file /nonexistent/circuit.json: cannot be read");
+}
+
+}  // namespace
+}  // namespace torvex::circuits
