@@ -97,10 +97,10 @@ void BuildWalls(Scene& scene) {
 
 void BuildGates(Scene& scene) {
     const Vector3 across{2 * kWallOffset, 5, 2};  // road and run-off, wall to wall
-    BuildTrigger(scene, "Finish", {0, 2.5f, 20}, across, 0);
+    BuildTrigger(scene, "Finish", {0, 2.5f, 40}, across, 0);
     BuildTrigger(scene, "S1", {80, 2.5f, 150}, across, 180);
     BuildTrigger(scene, "S2", {80, 2.5f, 50}, across, 180);
-    BuildTrigger(scene, "DRS-IN", {0, 2.5f, 40}, across, 0);
+    BuildTrigger(scene, "DRS-IN", {0, 2.5f, 60}, across, 0);
     BuildTrigger(scene, "DRS-OUT", {0, 2.5f, 170}, across, 0);
     const Vector3 lane{11, 5, 2};
     AddPitSounds(BuildTrigger(scene, "PIT-IN", {-15, 2.5f, 25}, lane, 0),
@@ -116,14 +116,14 @@ void BuildTestCircuit(Scene& scene) {
     BuildGates(scene);
 
     std::vector<Vector3> line;
-    for (float s = 30; s < LapLength() + 25; s += 10) line.push_back(CentrePoint(s));
+    for (float s = 50; s < LapLength() + 45; s += 10) line.push_back(CentrePoint(s));  // from past the line
     Transform& path = BuildRacingLine(scene, line);
     path.gameObject().AddComponent<PathIA>();
     // Whole m/s that the opponents can hold: a little under the tyres' limit.
     auto& speeds = path.gameObject().AddComponent<SpeedForNode>();
     for (float v : CurvatureSpeeds(line, 8.5f, 7.0f, 38.0f)) speeds.velocity.push_back(static_cast<int>(v));
 
-    Semaforo& gantry = BuildGantry(scene, {0, 6, 20}, 0);
+    Semaforo& gantry = BuildGantry(scene, {0, 6, 40}, 0);
     RaceHud hud = BuildRaceHud(scene);
 
     // Five slots behind the line, 8 m apart, staggered.
@@ -131,7 +131,7 @@ void BuildTestCircuit(Scene& scene) {
     auto& grid = scene.CreateObject("Grid");
     for (int i = 0; i < 5; ++i) {
         auto& slot = scene.CreateObject("Grid" + std::to_string(i), &grid.transform());
-        slot.transform().localPosition = {i % 2 == 0 ? -2.5f : 2.5f, 0, 14.0f - 8.0f * static_cast<float>(i)};
+        slot.transform().localPosition = {i % 2 == 0 ? -2.5f : 2.5f, 0, 34.0f - 8.0f * static_cast<float>(i)};
         refs.grid.push_back(&slot.transform());
     }
     PlayerCarSetup car;

@@ -4,7 +4,7 @@
 // of the main straight behind a wall, and every gate and zone of a real circuit.
 //
 //   main straight x = 0, northbound (z 0..200); back straight x = 80, southbound
-//   Finish z = 20 (grid behind it), DRS z = 40..170, S1 and S2 on the back straight
+//   Finish z = 40 (grid of five behind it, on the straight), DRS z = 60..170, S1 and S2 on the back straight
 //   at z = 150 and z = 50; pit lane x = -15, PIT-IN z = 25, PIT-BOX z = 100, PIT-OUT z = 175
 
 #include "platform/engine/math.h"

@@ -136,7 +136,9 @@ TEST_F(CarEngineTest, OnlyAStoppedOrFlungCarCountsAsStuck) {
         float before = ai->stuckTime();
         ai->Crash();
         EXPECT_EQ(ai->stuckTime() > before, c.stuck) << c.speed;
-        if (!c.stuck) EXPECT_EQ(ai->stuckTime(), 0) << c.speed;
+        if (!c.stuck) {
+            EXPECT_EQ(ai->stuckTime(), 0) << c.speed;
+        }
     }
     // Braking holds the timer where it is.
     body->SetVelocity({0, 0, 0});

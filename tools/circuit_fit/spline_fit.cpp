@@ -204,9 +204,9 @@ std::vector<Point2> FitSpline(const Polyline& outline, int m) {
                 for (int q = 0; q < 3; ++q)
                     a[static_cast<size_t>(idx[p])][static_cast<size_t>(idx[q])] += lambda * bend[p] * bend[q];
         }
-        auto x = Solve(a, bx), y = Solve(a, by);
+        auto solvedX = Solve(a, bx), solvedY = Solve(a, by);
         c.assign(static_cast<size_t>(m), {});
-        for (size_t k = 0; k < c.size(); ++k) c[k] = {x[k], y[k]};
+        for (size_t k = 0; k < c.size(); ++k) c[k] = {solvedX[k], solvedY[k]};
         if (pass == 3) break;
         for (size_t j = 0; j < n; ++j) {
             // Re-project each outline point onto the curve near its old parameter.

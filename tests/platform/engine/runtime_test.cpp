@@ -60,7 +60,9 @@ TEST(RuntimeSteps, FramesRunTheStepsTheirTimeNeedsOverALongRun) {
         }
         EXPECT_NEAR(static_cast<double>(rt.time().fixedStepCount), static_cast<double>(c.steps), 1) << c.step;
         EXPECT_NEAR(rt.time().fixedTime, 100.0, 0.05) << c.step;  // the step is a float
-        if (c.step < 0.017f) EXPECT_EQ(minPerFrame, maxPerFrame) << c.step;
+        if (c.step < 0.017f) {
+            EXPECT_EQ(minPerFrame, maxPerFrame) << c.step;
+        }
     }
 }
 
