@@ -1,0 +1,127 @@
+#include "apps/game/car_shape.h"
+
+#include <cmath>
+
+#include "platform/render/mesh_builder.h"
+
+namespace torvex::game {
+
+namespace {
+
+constexpr int kLiveries = 53;
+
+void AddBox(Mesh& m, const Vector3& size, const Vector3& center, const Color& c) {
+    Mesh b = MakeBox(size, center);
+    b.SetColor(c);
+    m.Append(b);
+}
+
+Color FromHsv(float h, float s, float v) {
+    h = std::fmod(h, 1.0f) * 6.0f;
+    const float c = v * s, x = c * (1 - std::abs(std::fmod(h, 2.0f) - 1)), m = v - c;
+    float r = 0, g = 0, b = 0;
+    if (h < 1) r = c, g = x;
+    else if (h < 2) r = x, g = c;
+    else if (h < 3) g = c, b = x;
+    else if (h < 4) g = x, b = c;
+    else if (h < 5) r = x, b = c;
+    else r = c, b = x;
+    return {r + m, g + m, b + m, 1};
+}
+
+}  // namespace
+
+Mesh MakeCarShell() {
+    // The tub: an octagonal section swept from the nose tip back to the gearbox, narrow and
+    // low at the nose, widest at the cockpit.
+    const std::vector<Vector3> path = {{0, 0.24f, 2.45f}, {0, 0.27f, 1.9f},  {0, 0.33f, 1.2f}, {0, 0.42f, 0.4f},
+                                       {0, 0.44f, -0.4f}, {0, 0.42f, -1.2f}, {0, 0.38f, -1.85f}};
+    std::vector<ProfilePoint> octagon;
+    for (int i = 0; i < 8; ++i) {
+        // Clockwise seen from behind: start at the top and turn toward the right.
+        float a = kPi / 2 - (static_cast<float>(i) + 0.5f) * kPi / 4;
+        octagon.push_back({std::cos(a) * 0.42f, std::sin(a) * 0.26f});
+    }
+    ExtrudeOptions o;
+    o.closedProfile = true;
+    o.capEnds = true;
+    o.widthScale = {0.22f, 0.4f, 0.62f, 1.0f, 1.0f, 0.8f, 0.5f};
+    o.heightScale = {0.35f, 0.5f, 0.7f, 1.0f, 1.0f, 0.95f, 0.75f};
+    Mesh m = ExtrudeAlong(path, octagon, o);
+    m.SetColor({1, 1, 1, 1});
+    const Color paint{1, 1, 1, 1};
+    AddBox(m, {0.42f, 0.34f, 1.3f}, {-0.55f, 0.32f, -0.25f}, paint);  // sidepods
+    AddBox(m, {0.42f, 0.34f, 1.3f}, {0.55f, 0.32f, -0.25f}, paint);
+    AddBox(m, {0.34f, 0.36f, 1.1f}, {0, 0.74f, -0.75f}, paint);  // engine cover and airbox
+    return m;
+}
+
+Mesh MakeCarCarbon() {
+    Mesh m;
+    const Color carbon{0.09f, 0.09f, 0.10f, 1};
+    AddBox(m, {1.8f, 0.05f, 0.42f}, {0, 0.1f, 2.28f}, carbon);   // front wing
+    AddBox(m, {0.04f, 0.22f, 0.5f}, {-0.9f, 0.18f, 2.25f}, carbon);
+    AddBox(m, {0.04f, 0.22f, 0.5f}, {0.9f, 0.18f, 2.25f}, carbon);
+    AddBox(m, {1.05f, 0.05f, 3.0f}, {0, 0.08f, -0.35f}, carbon);  // floor
+    AddBox(m, {1.0f, 0.07f, 0.34f}, {0, 0.98f, -2.05f}, carbon);  // rear wing
+    AddBox(m, {1.0f, 0.05f, 0.22f}, {0, 0.84f, -2.12f}, carbon);
+    AddBox(m, {0.04f, 0.5f, 0.55f}, {-0.52f, 0.78f, -2.05f}, carbon);
+    AddBox(m, {0.04f, 0.5f, 0.55f}, {0.52f, 0.78f, -2.05f}, carbon);
+    AddBox(m, {0.08f, 0.5f, 0.12f}, {0, 0.6f, -1.95f}, carbon);
+    AddBox(m, {0.05f, 0.08f, 0.9f}, {0, 0.92f, 0.05f}, carbon);  // halo: centre bar and hoop
+    AddBox(m, {0.62f, 0.06f, 0.08f}, {0, 0.82f, -0.38f}, carbon);
+    Mesh helmet = MakeSphere(0.16f, 8, 12);
+    helmet.SetColor({0.98f, 0.82f, 0.1f, 1});
+    m.Append(helmet, TRS({0, 0.74f, -0.1f}, Quaternion::identity(), Vector3::one()));
+    return m;
+}
+
+Mesh MakeWheelMesh(float radius, float width) {
+    // Cylinders run along y; the axle is x.
+    const Matrix4 toAxle = TRS(Vector3::zero(), Quaternion::AngleAxis(90, Vector3::forward()), Vector3::one());
+    Mesh m;
+    Mesh tyre = MakeCylinder(radius, width, 24);
+    tyre.SetColor({0.07f, 0.07f, 0.075f, 1});
+    m.Append(tyre, toAxle);
+    Mesh rim = MakeCylinder(radius * 0.62f, width + 0.01f, 16);
+    rim.SetColor({0.55f, 0.56f, 0.6f, 1});
+    m.Append(rim, toAxle);
+    // A spoke bar, so a turning wheel shows it turns.
+    Mesh spoke = MakeBox({width + 0.02f, radius * 1.15f, radius * 0.16f});
+    spoke.SetColor({0.2f, 0.2f, 0.22f, 1});
+    m.Append(spoke);
+    return m;
+}
+
+Material LiveryMaterial(int livery) {
+    livery = ((livery % kLiveries) + kLiveries) % kLiveries;
+    Material m;
+    // Hues a golden-ratio step apart, so neighbouring car numbers never look alike.
+    const float hue = std::fmod(0.02f + static_cast<float>(livery) * 0.618034f, 1.0f);
+    m.baseColor = FromHsv(hue, livery % 3 == 2 ? 0.45f : 0.85f, livery % 2 ? 0.8f : 0.92f);
+    const float luma = 0.3f * m.baseColor.r + 0.59f * m.baseColor.g + 0.11f * m.baseColor.b;
+    m.secondColor = luma > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1} : Color{0.96f, 0.96f, 0.96f, 1};
+    m.pattern = Pattern::Livery;
+    m.patternScale = 0.16f;  // (m) the centre stripe
+    m.specular = 0.6f;
+    m.smoothness = 0.8f;
+    return m;
+}
+
+Material CarbonMaterial() {
+    Material m;
+    m.baseColor = {1, 1, 1, 1};
+    m.specular = 0.35f;
+    m.smoothness = 0.6f;
+    return m;
+}
+
+Material WheelMaterial() {
+    Material m;
+    m.baseColor = {1, 1, 1, 1};
+    m.specular = 0.1f;
+    m.smoothness = 0.3f;
+    return m;
+}
+
+}  // namespace torvex::game

@@ -1,0 +1,193 @@
+#include "apps/game/game_app.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "apps/game/game_view.h"
+#include "apps/sim/args.h"
+#include "online/race_web_service.h"
+#include "platform/engine/app.h"
+#include "platform/engine/log.h"
+#include "platform/engine/paths.h"
+#include "platform/engine/runtime.h"
+#include "platform/input/virtual_input.h"
+#include "platform/prefs/keys.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/settings/settings.h"
+#include "scenes/scenes.h"
+
+namespace torvex::game {
+
+namespace {
+
+constexpr const char* kNoDisplay =
+    "torvex: no display to open the game window on; run the game headless with torvex-sim "
+    "(torvex-sim scene --list), or render a picture with torvex --screenshot FILE.png";
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto a = sim::ParseInt(text.substr(0, x), 16, 8192);
+    auto b = sim::ParseInt(text.substr(x + 1), 16, 8192);
+    if (!a || !b) return false;
+    w = static_cast<int>(*a);
+    h = static_cast<int>(*b);
+    return true;
+}
+
+/// Arrow keys or WASD steer and drive, space brakes: the keyboard's share of the virtual input.
+void ReadKeyboard(const Window& w) {
+    auto key = [&w](const char* a, const char* b) { return w.IsKeyDown(a) || w.IsKeyDown(b); };
+    VirtualInput& in = Input();
+    in.SetAxis(axes::kHorizontal, (key("Right", "D") ? 1.0f : 0.0f) - (key("Left", "A") ? 1.0f : 0.0f),
+               InputSource::Keyboard);
+    in.SetAxis(axes::kVertical, (key("Up", "W") ? 1.0f : 0.0f) - (key("Down", "S") ? 1.0f : 0.0f),
+               InputSource::Keyboard);
+    in.SetAxis(axes::kJump, w.IsKeyDown("Space") ? 1.0f : 0.0f, InputSource::Keyboard);
+}
+
+/// Until the menus store them, a single race of three laps: the car waits for nothing else.
+void DefaultRaceChoices(PreferenceStore& store) {
+    if (!store.HasKey(prefkeys::kTipoCarrera)) store.SetInt(prefkeys::kTipoCarrera, 1);
+    if (!store.HasKey(prefkeys::kLaps)) store.SetInt(prefkeys::kLaps, 3);
+}
+
+}  // namespace
+
+int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, std::ostream& err) {
+    sim::Args args(words);
+    auto scene = args.TakeOption("--scene");
+    auto shot = args.TakeOption("--screenshot");
+    auto frames = args.TakeInt("--frames", 1, 1'000'000);
+    auto camera = args.TakeInt("--camera", 1, 4);
+    auto size = args.TakeOption("--size");
+    bool fullscreen = args.TakeFlag("--fullscreen");
+    if (!args.error().empty()) {
+        err << "torvex: " << args.error() << "\n";
+        return kExitBadArguments;
+    }
+    if (!args.rest().empty()) {
+        err << "torvex: unexpected '" << args.rest().front() << "'\n";
+        return kExitBadArguments;
+    }
+    if (size && !ParseSize(*size, options.width, options.height)) {
+        err << "torvex: --size takes WIDTHxHEIGHT in pixels, such as 1280x720\n";
+        return kExitBadArguments;
+    }
+    if (scene) options.scene = *scene;
+    if (shot) options.screenshot = *shot;
+    if (frames) options.frames = static_cast<long>(*frames);
+    if (camera) options.camera = static_cast<int>(*camera);
+    options.fullscreen = fullscreen;
+    return 0;
+}
+
+int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) {
+    if (!Window::DisplayAvailable()) {
+        err << kNoDisplay << "\n";
+        return kExitNoDisplay;
+    }
+    Log::OpenFile(DataDir() + "/torvex.log");
+    Runtime rt;
+    RegisterScenes(rt.scenes());
+    if (!rt.scenes().IsRegistered(options.scene)) {
+        err << "torvex: no scene named '" << options.scene << "' (torvex-sim scene --list names them)\n";
+        return kExitBadArguments;
+    }
+    WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    std::string why;
+    auto window = Window::Open(wo, &why);
+    if (!window) {
+        err << kNoDisplay << " (" << why << ")\n";
+        return kExitNoDisplay;
+    }
+    auto view = GameView::Create(*window, &why);
+    if (!view) {
+        err << "torvex: cannot draw: " << why << "\n";
+        return 1;
+    }
+
+    PreferenceStore store = PreferenceStore::Open(PreferenceStore::DefaultPath());
+    ScopedPlayerPrefs usePrefs(store);
+    DefaultRaceChoices(store);
+    if (options.camera) store.SetInt(prefkeys::kCamera, options.camera);
+    HttpClient http;
+    http.PollEachFrame(rt);
+    RaceWebService raceWeb(http, Settings::Current());
+    ScopedRaceWebService useRaceWeb(raceWeb);
+
+    view->Attach(rt);
+    rt.AddHook(FramePhase::Input, [&] { ReadKeyboard(*window); });
+    rt.AddHook(FramePhase::Draw, [&] {
+        int w = 0, h = 0;
+        window->DrawableSize(w, h);
+        view->Draw(rt.scenes(), w, h, rt.time().unscaledDeltaTime);
+        view->Present(*window);
+        window->Swap();
+    });
+    rt.scenes().LoadSceneNow(options.scene);
+    out << "torvex: " << options.scene << " (F11 or Alt+Enter: fullscreen)\n";
+    while (window->PumpEvents() && !App::quitRequested()) {
+        // A long stall (a dragged window) becomes one short frame rather than a jump.
+        const double dt = std::min(window->PaceFrame(), 0.1);
+        rt.Frame(static_cast<float>(dt));
+    }
+    Input().Reset();
+    return 0;
+}
+
+int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& err) {
+    Runtime rt;
+    RegisterScenes(rt.scenes());
+    if (!rt.scenes().IsRegistered(options.scene)) {
+        err << "torvex: no scene named '" << options.scene << "' (torvex-sim scene --list names them)\n";
+        return kExitBadArguments;
+    }
+    WindowOptions wo;
+    wo.offscreen = true;
+    wo.width = options.width;
+    wo.height = options.height;
+    std::string why;
+    auto window = Window::Open(wo, &why);
+    if (!window) {
+        err << "torvex: no offscreen OpenGL context for the screenshot: " << why << "\n";
+        return kExitNoDisplay;
+    }
+    auto view = GameView::Create(*window, &why);
+    if (!view) {
+        err << "torvex: cannot draw: " << why << "\n";
+        return 1;
+    }
+    PreferenceStore store = PreferenceStore::InMemory();
+    ScopedPlayerPrefs usePrefs(store);
+    DefaultRaceChoices(store);
+    if (options.camera) store.SetInt(prefkeys::kCamera, options.camera);
+
+    view->Attach(rt);
+    rt.scenes().LoadSceneNow(options.scene);
+    rt.RunFrames(std::max(options.frames - 1, 0L));
+    // The picture's frame draws; the others only simulate.
+    bool draw = true;
+    rt.AddHook(FramePhase::Draw, [&] {
+        if (draw) view->Draw(rt.scenes(), options.width, options.height, rt.time().unscaledDeltaTime);
+        draw = false;
+    });
+    rt.RunFrames(1);
+    RgbaImage image = view->renderer().ReadFrame();
+    if (!WritePng(*options.screenshot, image)) {
+        err << "torvex: cannot write " << *options.screenshot << "\n";
+        return 1;
+    }
+    const RenderStats& s = view->stats();
+    out << *options.screenshot << ": " << options.scene << ", " << image.width << "x" << image.height << ", frame "
+        << rt.time().frameCount << ", " << s.drawCalls << " draw calls, " << s.triangles << " triangles, video driver "
+        << window->videoDriver() << "\n";
+    return 0;
+}
+
+}  // namespace torvex::game

@@ -1,0 +1,35 @@
+#pragma once
+// The game window's two ways to run: played in a window, or one picture rendered without a
+// display (`--screenshot`).
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace torvex::game {
+
+struct GameOptions {
+    std::string scene = "Australia";          ///< where the game starts: circuit 1
+    std::optional<std::string> screenshot;    ///< PNG path: render offscreen and exit
+    long frames = 30;                         ///< frames run before the picture is taken
+    int camera = 0;                           ///< 1..4: the car's camera rig; 0 keeps the stored choice
+    int width = 1280, height = 720;           ///< (px)
+    bool fullscreen = false;
+};
+
+inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitNoDisplay = 3;
+
+/// Reads the command line; returns 0, or kExitBadArguments after saying why on `err`.
+int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, std::ostream& err);
+
+/// Plays in a window until it is closed. Without a display says so and returns kExitNoDisplay.
+int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err);
+
+/// Renders `options.frames` frames of the scene offscreen and writes the last as a PNG.
+/// The preferences live in memory only (a single race of three laps): the player's own store
+/// is never read or written.
+int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace torvex::game

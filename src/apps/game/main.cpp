@@ -1,0 +1,35 @@
+// torvex: the game in its window.
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/game/game_app.h"
+#include "platform/engine/log.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: torvex [--scene NAME] [--size WxH] [--fullscreen] [--camera 1..4]\n"
+    "       torvex --screenshot FILE.png [--scene NAME] [--frames N] [--camera 1..4] [--size WxH]\n"
+    "With no scene it starts a race on circuit 1 (Australia). --screenshot renders offscreen (no display needed)\n"
+    "after N frames (default 30) and writes the last one.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (!words.empty() && (words[0] == "--help" || words[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (const char* v = std::getenv("TORVEX_LOG_STDERR"); v && std::string(v) == "1") torvex::Log::SetEcho(true);
+    torvex::game::GameOptions options;
+    if (int status = torvex::game::ParseGameArgs(words, options, std::cerr); status != 0) {
+        std::cerr << kUsage;
+        return status;
+    }
+    return options.screenshot ? torvex::game::RunScreenshot(options, std::cout, std::cerr)
+                              : torvex::game::RunWindow(options, std::cout, std::cerr);
+}
