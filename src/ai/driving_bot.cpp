@@ -18,6 +18,7 @@ constexpr float kHoldBand = 1.5f;   ///< (degrees) steering close enough to hold
 
 void DrivingBot::Start() {
     if (!car) return;
+    if (tilt) car->SetGyro(true);  // as a player who picked tilt steering in the options
     line_.clear();
     for (Transform* t : car->racingLine()) line_.push_back(t->position());
     PlanSpeeds();
@@ -28,6 +29,18 @@ void DrivingBot::PlanSpeeds() {
     segment_.assign(n, 0);
     for (size_t i = 0; i < n; ++i) segment_[i] = Distance(line_[i], line_[(i + 1) % n]);
     targets_ = CurvatureSpeeds(line_, lateralGrip, braking, kTopSpeed);
+    // Where the circuit says what its bends take, trust it over node-to-node guesses, with the
+    // edge a skilled driver finds; the braking pass keeps the plan reachable.
+    const SpeedForNode* known = car->path ? car->path->gameObject().GetComponent<SpeedForNode>() : nullptr;
+    if (!known || known->velocity.size() < n) return;
+    for (size_t i = 0; i < n; ++i)
+        targets_[i] = std::min(kTopSpeed, static_cast<float>(known->velocity[i]) + edge);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = n; k-- > 0;) {
+            size_t next = (k + 1) % n;
+            targets_[k] = std::min(targets_[k], std::sqrt(targets_[next] * targets_[next] + 2 * braking * segment_[k]));
+        }
+    }
 }
 
 size_t DrivingBot::NearestSegment() const {

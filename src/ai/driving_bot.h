@@ -18,8 +18,9 @@ public:
     Dot_Truck_Controller* car = nullptr;
     float lateralGrip = 11.0f;  ///< (m/s²) cornering it dares
     float braking = 8.5f;       ///< (m/s²) deceleration it plans with
+    float edge = 3.5f;          ///< (m/s) over the circuit's own node speeds
     float wheelbase = 2.8f;     ///< (m)
-    bool tilt = false;          ///< steer by device tilt instead of buttons
+    bool tilt = true;           ///< steer by device tilt (else by the buttons)
     float stuckReset = 2.5f;    ///< (s) stopped against something this long: press reset
 
     void Start() override;
