@@ -156,21 +156,8 @@ void CarEngine::Crash() {
 }
 
 void CarEngine::ResetOntoLine() {
-    const int n = static_cast<int>(nodes.size());
-    if (n == 0) return;
-    const int c = currectNode;
-    Vector3 at, toward;
-    if (c != 0 && c != n - 1) {
-        at = nodes[static_cast<size_t>(c - 1)]->position();
-        toward = nodes[static_cast<size_t>(c + 1)]->position();
-    } else {
-        // On the node itself, facing along the line to the next one.
-        at = nodes[static_cast<size_t>(c)]->position();
-        toward = nodes[static_cast<size_t>((c + 1) % n)]->position();
-    }
-    Quaternion facing = (toward - at).sqrMagnitude() > 1e-6f ? Quaternion::LookRotation(toward - at, Vector3::up())
-                                                             : transform().rotation();
-    transform().SetPositionAndRotation(at, facing);
+    if (nodes.empty()) return;
+    ResetOntoRacingLine(transform(), nodes, currectNode);
     ++resetCount;
 }
 

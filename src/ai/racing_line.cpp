@@ -47,6 +47,18 @@ constexpr std::array<int, 85> kMiami = {
 
 std::vector<Transform*> RacingLineNodes(const Transform& root) { return root.Descendants(); }
 
+void ResetOntoRacingLine(Transform& car, const std::vector<Transform*>& nodes, int current) {
+    const int n = static_cast<int>(nodes.size());
+    if (n == 0) return;
+    const int c = std::clamp(current, 0, n - 1);
+    const bool end = c == 0 || c == n - 1;
+    Vector3 at = nodes[static_cast<size_t>(end ? c : c - 1)]->position();
+    Vector3 toward = nodes[static_cast<size_t>(end ? (c + 1) % n : c + 1)]->position();
+    Quaternion facing = (toward - at).sqrMagnitude() > 1e-6f ? Quaternion::LookRotation(toward - at, Vector3::up())
+                                                             : car.rotation();
+    car.SetPositionAndRotation(at, facing);
+}
+
 namespace {
 
 /// Radius of the circle through three points, in the ground plane; huge when they line up.

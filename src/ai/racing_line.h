@@ -16,6 +16,11 @@ namespace torvex {
 /// in order, without the root.
 std::vector<Transform*> RacingLineNodes(const Transform& root);
 
+/// Puts `car` back on the racing line for a car heading for node `current`: on node current-1
+/// looking toward node current+1; at the first or last node, on that node looking along the
+/// line to the next one (looking at its own node would give no facing). Velocity is untouched.
+void ResetOntoRacingLine(Transform& car, const std::vector<Transform*>& nodes, int current);
+
 /// (m/s) the speed a car can hold at each node of a closed line: the bend's radius through the
 /// neighbouring nodes gives sqrt(lateral × radius), capped at `top`, then lowered so that from
 /// each node the car can brake at `braking` (m/s²) down to every later node's speed.

@@ -12,6 +12,7 @@
 #include "platform/physics/wheel_collider.h"
 #include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
+#include "ai/racing_line.h"
 #include "frontend/times_timetrial.h"
 #include "online/race_web_service.h"
 #include "platform/render/light.h"
@@ -192,23 +193,7 @@ void Dot_Truck_Controller::VisualizeWheel(const Dot_Truck& wheelPair) {
     pose(wheelPair.rightWheel, wheelPair.rightWheelMesh);
 }
 
-void Dot_Truck_Controller::Crash() {
-    const int n = static_cast<int>(nodes.size());
-    if (n == 0) return;
-    const int c = currectNode;
-    Vector3 from, toward;
-    if (c != 0 && c != n - 1) {
-        from = nodes[static_cast<size_t>(c - 1)]->position();
-        toward = nodes[static_cast<size_t>(c + 1)]->position();
-    } else {
-        // Looking at its own node gives no facing: look along the line to the next node.
-        from = nodes[static_cast<size_t>(c)]->position();
-        toward = nodes[static_cast<size_t>((c + 1) % n)]->position();
-    }
-    Quaternion facing = (toward - from).sqrMagnitude() > 1e-6f ? Quaternion::LookRotation(toward - from)
-                                                               : transform().rotation();
-    transform().SetPositionAndRotation(from, facing);
-}
+void Dot_Truck_Controller::Crash() { ResetOntoRacingLine(transform(), nodes, currectNode); }
 
 void Dot_Truck_Controller::UpdateLapTimer() {
     if (!time) return;
