@@ -10,7 +10,10 @@
 #include "platform/engine/log.h"
 #include "platform/engine/paths.h"
 #include "platform/engine/runtime.h"
+#include "platform/audio/openal_backend.h"
+#include "platform/input/sdl_input.h"
 #include "platform/input/virtual_input.h"
+#include "platform/render/camera.h"
 #include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
@@ -37,15 +40,18 @@ bool ParseSize(const std::string& text, int& w, int& h) {
     return true;
 }
 
-/// Arrow keys or WASD steer and drive, space brakes: the keyboard's share of the virtual input.
-void ReadKeyboard(const Window& w) {
-    auto key = [&w](const char* a, const char* b) { return w.IsKeyDown(a) || w.IsKeyDown(b); };
-    VirtualInput& in = Input();
-    in.SetAxis(axes::kHorizontal, (key("Right", "D") ? 1.0f : 0.0f) - (key("Left", "A") ? 1.0f : 0.0f),
-               InputSource::Keyboard);
-    in.SetAxis(axes::kVertical, (key("Up", "W") ? 1.0f : 0.0f) - (key("Down", "S") ? 1.0f : 0.0f),
-               InputSource::Keyboard);
-    in.SetAxis(axes::kJump, w.IsKeyDown("Space") ? 1.0f : 0.0f, InputSource::Keyboard);
+/// Hands the window's events to the device input (keys, pads, fingers).
+class InputEvents final : public WindowEventListener {
+public:
+    explicit InputEvents(SdlInput& input) : input_(&input) {}
+    void OnWindowEvent(const SDL_Event& event) override { input_->HandleEvent(event); }
+
+private:
+    SdlInput* input_;
+};
+
+bool TiltChosen(const PreferenceStore& store) {
+    return store.HasKey(prefkeys::kControls) && store.GetString(prefkeys::kControls) != "Touch";
 }
 
 /// Until the menus store them, a single race of three laps: the car waits for nothing else.
@@ -121,14 +127,37 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
     RaceWebService raceWeb(http, Settings::Current());
     ScopedRaceWebService useRaceWeb(raceWeb);
 
+    // Sound before the first scene, so its sources start on the device.
+    auto device = OpenAlBackend::Open();
+    OpenAlBackend* sound = device.get();
+    if (device) SetAudioBackend(std::move(device));
+    SdlInput input;
+    InputEvents events(input);
+    window->AddListener(&events);
+    {
+        int w = 0, h = 0;
+        window->DrawableSize(w, h);
+        input.SetWindowSize(w, h);
+    }
+
     view->Attach(rt);
-    rt.AddHook(FramePhase::Input, [&] { ReadKeyboard(*window); });
+    rt.AddHook(FramePhase::Input, [&] {
+        input.SetTiltSteering(TiltChosen(store));
+        input.BeginFrame();
+    });
     rt.AddHook(FramePhase::Draw, [&] {
         int w = 0, h = 0;
         window->DrawableSize(w, h);
         view->Draw(rt.scenes(), w, h, rt.time().unscaledDeltaTime);
         view->Present(*window);
         window->Swap();
+        if (sound) {
+            if (Camera* camera = FindActiveCamera(rt.scenes())) {
+                const Transform& t = camera->transform();
+                sound->SetListener(t.position(), t.forward(), t.up());
+            }
+            sound->Update();
+        }
     });
     rt.scenes().LoadSceneNow(options.scene);
     out << "torvex: " << options.scene << " (F11 or Alt+Enter: fullscreen)\n";
@@ -137,6 +166,8 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
         const double dt = std::min(window->PaceFrame(), 0.1);
         rt.Frame(static_cast<float>(dt));
     }
+    window->RemoveListener(&events);
+    SetAudioBackend(nullptr);
     Input().Reset();
     return 0;
 }

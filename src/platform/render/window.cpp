@@ -68,6 +68,9 @@ std::unique_ptr<Window> Window::OpenWith(const WindowOptions& options, std::stri
         return nullptr;
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
+    // Gamepads are welcome, not needed: a machine without the subsystem still plays by keyboard.
+    if (!options.offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Write(std::string("No gamepad support: ") + SDL_GetError());
 
     std::unique_ptr<Window> w(new Window());
     w->driver_ = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
