@@ -5,6 +5,7 @@
 
 #include "ai/racing_line.h"
 #include "platform/engine/time.h"
+#include "platform/physics/physics.h"
 #include "platform/input/virtual_input.h"
 #include "race/dot_truck_controller.h"
 
@@ -99,6 +100,25 @@ float DrivingBot::TargetSpeedHere() const {
     return target;
 }
 
+float DrivingBot::WallAvoidance(float speed) const {
+    // Eyes on the barriers: two rays from the nose a little either side of straight ahead,
+    // reaching as far as a second and a half of driving. The nearer the wall, the harder
+    // the steer away from it.
+    const Transform& t = car->transform();
+    const Vector3 eye = t.position() + t.up() * 0.5f + t.forward() * 2.2f;
+    const float reach = std::clamp(speed * 1.5f, 6.0f, 40.0f);
+    float steer = 0;
+    for (float side : {-1.0f, 1.0f}) {
+        Vector3 dir = Quaternion::AngleAxis(side * 12.0f, t.up()) * t.forward();
+        RaycastHit hit;
+        if (!Physics::Raycast(*this, eye, dir, hit, reach) || hit.tag == "Terrain") continue;
+        if (hit.rigidbody) continue;  // another car: its driver moves too
+        float closeness = 1.0f - hit.distance / reach;
+        steer -= side * closeness * wallAvoidance;
+    }
+    return steer;
+}
+
 void DrivingBot::Update() {
     if (!car || line_.size() < 3) return;
     const float v = car->bodySpeed();
@@ -109,6 +129,7 @@ void DrivingBot::Update() {
     float alpha = std::atan2(local.x, local.z);
     // Pure pursuit: the steer angle of the arc through the look-ahead point.
     float want = std::atan(2 * wheelbase * std::sin(alpha) / reach) * kRadToDeg;
+    want += WallAvoidance(v);
     want = std::clamp(want, -car->maxSteeringAngle, car->maxSteeringAngle);
 
     auto& input = Input();

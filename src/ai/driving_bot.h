@@ -19,6 +19,7 @@ public:
     float lateralGrip = 11.0f;  ///< (m/s²) cornering it dares
     float braking = 8.5f;       ///< (m/s²) deceleration it plans with
     float edge = 3.5f;          ///< (m/s) over the circuit's own node speeds
+    float wallAvoidance = 12.0f; ///< (degrees) of steer away from a barrier right ahead
     float wheelbase = 2.8f;     ///< (m)
     bool tilt = true;           ///< steer by device tilt (else by the buttons)
     float stuckReset = 2.5f;    ///< (s) stopped against something this long: press reset
@@ -35,6 +36,8 @@ private:
     void PlanSpeeds();
     Vector3 LookAhead(float distance) const;
     float TargetSpeedHere() const;
+    /// (degrees) extra steer away from barriers ahead.
+    float WallAvoidance(float speed) const;
     size_t NearestSegment() const;
 
     float stuckFor_ = 0;
