@@ -44,21 +44,21 @@ void DrivingBot::PlanSpeeds() {
     }
 }
 
-size_t DrivingBot::NearestSegment() const {
-    // Search near the node the car heads for: the segment that ends there or the next ones.
+size_t DrivingBot::NearestSegment(size_t around, float& distanceSq) const {
     const size_t n = line_.size();
     Vector3 p = car->transform().position();
     size_t best = 0;
-    float bestD = 1e30f;
-    size_t c = static_cast<size_t>(car->GetCurrentNode());
-    for (size_t k = 0; k < 6; ++k) {
-        size_t i = (c + n - 2 + k) % n;
+    distanceSq = 1e30f;
+    const size_t span = around == kUnknownSegment ? n : 9;
+    const size_t from = around == kUnknownSegment ? 0 : around + n - 2;
+    for (size_t k = 0; k < span; ++k) {
+        size_t i = (from + k) % n;
         Vector3 a = line_[i], b = line_[(i + 1) % n];
         Vector3 ab = b - a;
         float t = std::clamp(Dot(p - a, ab) / std::max(ab.sqrMagnitude(), 1e-6f), 0.0f, 1.0f);
         float d = (a + ab * t - p).sqrMagnitude();
-        if (d < bestD) {
-            bestD = d;
+        if (d < distanceSq) {
+            distanceSq = d;
             best = i;
         }
     }
@@ -67,7 +67,7 @@ size_t DrivingBot::NearestSegment() const {
 
 Vector3 DrivingBot::LookAhead(float distance) const {
     const size_t n = line_.size();
-    size_t i = NearestSegment();
+    size_t i = where_;
     Vector3 p = car->transform().position();
     Vector3 a = line_[i], b = line_[(i + 1) % n];
     Vector3 ab = b - a;
@@ -86,7 +86,7 @@ Vector3 DrivingBot::LookAhead(float distance) const {
 
 float DrivingBot::TargetSpeedHere() const {
     const size_t n = line_.size();
-    size_t i = NearestSegment();
+    size_t i = where_;
     Vector3 p = car->transform().position();
     float ahead = Distance(p, line_[(i + 1) % n]);
     float target = kTopSpeed;
@@ -122,6 +122,12 @@ float DrivingBot::WallAvoidance(float speed) const {
 void DrivingBot::Update() {
     if (!car || line_.size() < 3) return;
     const float v = car->bodySpeed();
+    // Near where it was last frame: a driver knows where on the lap it is, even off the line;
+    // far from it (put back by the reset button) it looks everywhere.
+    float d2 = 0;
+    size_t at = NearestSegment(where_, d2);
+    if (where_ != kUnknownSegment && d2 > 20.0f * 20.0f) at = NearestSegment(kUnknownSegment, d2);
+    where_ = at;
 
     Vector3 target = LookAhead(std::clamp(6.0f + v * 0.45f, 8.0f, 26.0f));
     Vector3 local = car->transform().InverseTransformPoint(target);

@@ -38,8 +38,12 @@ private:
     float TargetSpeedHere() const;
     /// (degrees) extra steer away from barriers ahead.
     float WallAvoidance(float speed) const;
-    size_t NearestSegment() const;
+    static constexpr size_t kUnknownSegment = static_cast<size_t>(-1);
+    /// The line segment nearest the car, searched a few segments around `around` (everywhere
+    /// for kUnknownSegment); `distanceSq` (m²) to it.
+    size_t NearestSegment(size_t around, float& distanceSq) const;
 
+    size_t where_ = kUnknownSegment;  // the line segment it is on
     float stuckFor_ = 0;
     int resets_ = 0;  // (s) without moving while it should
     std::vector<Vector3> line_;
