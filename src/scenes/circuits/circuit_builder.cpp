@@ -33,6 +33,7 @@ constexpr float kGridSpacing = 8.0f;       // (m) between slots
 constexpr float kGridStagger = 2.5f;       // (m) either side of the centreline
 constexpr float kGantryHeight = 6.0f;      // (m)
 constexpr double kBoardSpacing = 20.0;     // (m) between braking boards
+constexpr double kSurfacePiece = 50.0;     // (m) of lap per surface mesh
 
 /// Builds strips of quads between pairs of lateral offsets along the whole lap (or a stretch).
 class StripMesh {
@@ -80,19 +81,24 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout) {
     const double runoff = layout.barrierOffset() + CircuitLayout::kBarrierThickness;
     auto at = [](double d) { return [d](double) { return d; }; };
 
-    StripMesh road(layout);
-    road.Add(0, lap, at(-half), at(half), 0);
-    road.Build(scene, "Road");
+    // In pieces of the lap: a wheel's or a sensor's short ray then searches one small mesh
+    // instead of the whole lap's.
+    for (double from = 0; from < lap; from += kSurfacePiece) {
+        const double span = std::min(kSurfacePiece, lap - from);
+        StripMesh road(layout);
+        road.Add(from, span, at(-half), at(half), 0);
+        road.Build(scene, "Road");
 
-    StripMesh kerbs(layout);
-    kerbs.Add(0, lap, at(half), at(kerb), kKerbLift);
-    kerbs.Add(0, lap, at(-half), at(-kerb), kKerbLift);
-    kerbs.Build(scene, "Kerbs");
+        StripMesh kerbs(layout);
+        kerbs.Add(from, span, at(half), at(kerb), kKerbLift);
+        kerbs.Add(from, span, at(-half), at(-kerb), kKerbLift);
+        kerbs.Build(scene, "Kerbs");
 
-    StripMesh runOff(layout);
-    runOff.Add(0, lap, at(kerb), at(runoff), -kRunoffDrop);
-    runOff.Add(0, lap, at(-kerb), at(-runoff), -kRunoffDrop);
-    runOff.Build(scene, "RunOff");
+        StripMesh runOff(layout);
+        runOff.Add(from, span, at(kerb), at(runoff), -kRunoffDrop);
+        runOff.Add(from, span, at(-kerb), at(-runoff), -kRunoffDrop);
+        runOff.Build(scene, "RunOff");
+    }
 
     // The lane's surface reaches under the wall on its inner side and under its outer wall.
     const CircuitData& c = layout.data();
