@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "apps/game/game_view.h"
+#include "apps/game/hud_icons.h"
 #include "apps/sim/args.h"
 #include "online/race_web_service.h"
 #include "platform/engine/app.h"
@@ -140,6 +141,7 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
         input.SetWindowSize(w, h);
     }
 
+    RegisterHudIcons();
     view->Attach(rt);
     rt.AddHook(FramePhase::Input, [&] {
         input.SetTiltSteering(TiltChosen(store));
@@ -199,6 +201,7 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
     DefaultRaceChoices(store);
     if (options.camera) store.SetInt(prefkeys::kCamera, options.camera);
 
+    RegisterHudIcons();
     view->Attach(rt);
     rt.scenes().LoadSceneNow(options.scene);
     rt.RunFrames(std::max(options.frames - 1, 0L));

@@ -1,0 +1,10 @@
+#pragma once
+// The race display's own pictures, drawn by the program: the steering-wheel icon idle, on the
+// throttle and on the brake.
+
+namespace torvex::game {
+
+/// Registers "volante", "volante_accelerate" and "volante_brake" with the sprite registry.
+void RegisterHudIcons();
+
+}  // namespace torvex::game
