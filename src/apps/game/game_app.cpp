@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "ai/driving_bot.h"
 #include "apps/game/game_view.h"
 #include "apps/game/hud_icons.h"
 #include "apps/sim/args.h"
@@ -20,6 +21,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/settings/settings.h"
+#include "race/dot_truck_controller.h"
 #include "scenes/scenes.h"
 
 namespace torvex::game {
@@ -51,6 +53,13 @@ private:
     SdlInput* input_;
 };
 
+/// The driving bot in the player's seat, for demos and pictures of a race under way.
+void AddBot(Runtime& rt) {
+    GameObject* car = rt.scenes().Find(Dot_Truck_Controller::kObjectName);
+    if (!car) return;
+    rt.scenes().active().CreateObject("Bot").AddComponent<DrivingBot>().car = car->GetComponent<Dot_Truck_Controller>();
+}
+
 bool TiltChosen(const PreferenceStore& store) {
     return store.HasKey(prefkeys::kControls) && store.GetString(prefkeys::kControls) != "Touch";
 }
@@ -71,6 +80,7 @@ int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, s
     auto camera = args.TakeInt("--camera", 1, 4);
     auto size = args.TakeOption("--size");
     bool fullscreen = args.TakeFlag("--fullscreen");
+    options.bot = args.TakeFlag("--bot");
     if (!args.error().empty()) {
         err << "torvex: " << args.error() << "\n";
         return kExitBadArguments;
@@ -162,6 +172,7 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
         }
     });
     rt.scenes().LoadSceneNow(options.scene);
+    if (options.bot) AddBot(rt);
     out << "torvex: " << options.scene << " (F11 or Alt+Enter: fullscreen)\n";
     while (window->PumpEvents() && !App::quitRequested()) {
         // A long stall (a dragged window) becomes one short frame rather than a jump.
@@ -204,6 +215,7 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
     RegisterHudIcons();
     view->Attach(rt);
     rt.scenes().LoadSceneNow(options.scene);
+    if (options.bot) AddBot(rt);
     rt.RunFrames(std::max(options.frames - 1, 0L));
     // The picture's frame draws; the others only simulate.
     bool draw = true;

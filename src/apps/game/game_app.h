@@ -16,6 +16,7 @@ struct GameOptions {
     int camera = 0;                           ///< 1..4: the car's camera rig; 0 keeps the stored choice
     int width = 1280, height = 720;           ///< (px)
     bool fullscreen = false;
+    bool bot = false;  ///< the driving bot drives the player's car (a demo, pictures mid-race)
 };
 
 inline constexpr int kExitBadArguments = 2;

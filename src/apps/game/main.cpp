@@ -11,10 +11,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: torvex [--scene NAME] [--size WxH] [--fullscreen] [--camera 1..4]\n"
-    "       torvex --screenshot FILE.png [--scene NAME] [--frames N] [--camera 1..4] [--size WxH]\n"
+    "usage: torvex [--scene NAME] [--size WxH] [--fullscreen] [--camera 1..4] [--bot]\n"
+    "       torvex --screenshot FILE.png [--scene NAME] [--frames N] [--camera 1..4] [--size WxH] [--bot]\n"
     "With no scene it starts a race on circuit 1 (Australia). --screenshot renders offscreen (no display needed)\n"
-    "after N frames (default 30) and writes the last one.\n";
+    "after N frames (default 30) and writes the last one. --bot lets the driving bot drive.\n";
 
 }  // namespace
 
