@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  libbullet-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libcurl4-openssl-dev
+  libbullet-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenal-dev libsdl2-dev
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev libfontconfig-dev
