@@ -48,6 +48,11 @@ bool Log::OpenFile(const std::string& path) {
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    // Every node of every lap is a line: keep one earlier log beside it instead of growing
+    // without end.
+    constexpr std::uintmax_t kKeepBytes = 4u << 20;
+    if (auto size = std::filesystem::file_size(path, ec); !ec && size > kKeepBytes)
+        std::filesystem::rename(path, path + ".1", ec);
     std::FILE* f = std::fopen(path.c_str(), "a");
     if (!f) return false;
     auto& s = state();

@@ -15,7 +15,8 @@ class Log {
 public:
     static void Write(std::string_view line);
 
-    /// Appends lines to `path` (created, with its folder). False when it cannot be opened.
+    /// Appends lines to `path` (created, with its folder); a file past 4 MB is first moved to
+    /// `path`.1, replacing the one there. False when it cannot be opened.
     static bool OpenFile(const std::string& path);
     static void CloseFile();
     static void SetEcho(bool toStderr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #include "platform/engine/app.h"
 #include "platform/engine/log.h"
@@ -43,6 +45,26 @@ TEST(Log, SecretsAreMaskedEverywhere) {
     Log::Write("Authorization: s3cr3t-key and again s3cr3t-key");
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0], "Authorization: *** and again ***");
+}
+
+TEST(Log, FileKeepsOneEarlierLogOnceItGrowsLarge) {
+    auto dir = std::filesystem::temp_directory_path() / ("log-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "game.log").string();
+    ASSERT_TRUE(Log::OpenFile(path));
+    Log::Write("first run");
+    Log::CloseFile();
+    ASSERT_TRUE(Log::OpenFile(path));  // small: appended to
+    Log::Write("second run");
+    Log::CloseFile();
+    EXPECT_FALSE(std::filesystem::exists(path + ".1"));
+    std::filesystem::resize_file(path, 5u << 20);
+    ASSERT_TRUE(Log::OpenFile(path));  // large: moved aside, a fresh file begins
+    Log::Write("third run");
+    Log::CloseFile();
+    EXPECT_TRUE(std::filesystem::exists(path + ".1"));
+    EXPECT_LT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(App, OpenUrlPassesTheLinkAsOneArgumentAndRefusesOptions) {
