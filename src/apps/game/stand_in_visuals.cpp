@@ -8,7 +8,6 @@
 
 #include "apps/game/car_shape.h"
 #include "platform/engine/scene.h"
-#include "platform/engine/time.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
@@ -68,37 +67,6 @@ public:
         transform().SetPosition(target->TransformPoint({0, 2.4f, -7.5f}));
         transform().LookAt(target->TransformPoint({0, 0.6f, 4.0f}));
     }
-};
-
-/// A chase rig that trails its authored place behind the car by a fraction of a second, so
-/// the view swings a little through bends and under braking instead of being bolted on.
-class SmoothChase : public Component {
-public:
-    float lag = 0.12f;  ///< (s) time to close about two thirds of the gap
-
-    void Start() override {
-        authored_ = transform().localPosition;
-        aimLocal_ = {0, 0.6f, 4.0f};
-        placed_ = false;
-    }
-    void LateUpdate() override {
-        Transform* car = transform().parent();
-        if (!car) return;
-        Vector3 want = car->TransformPoint(authored_);
-        float dt = time().deltaTime;
-        if (!placed_ || dt <= 0) {
-            at_ = placed_ ? at_ : want;
-            placed_ = true;
-        } else {
-            at_ = Lerp(at_, want, 1.0f - std::exp(-dt / lag));
-        }
-        transform().SetPosition(at_);
-        transform().LookAt(car->TransformPoint(aimLocal_));
-    }
-
-private:
-    Vector3 authored_, aimLocal_, at_;
-    bool placed_ = false;
 };
 
 bool HasRigidbodyAbove(const GameObject& g) {
@@ -286,7 +254,6 @@ void EnsureStandInVisuals(Scene& scene) {
             cam.nearClipPlane = 0.3f;
             const float pitch = std::atan2(local.y - 0.5f, -local.z + 6.0f) * kRadToDeg;
             g->transform().localRotation = Quaternion::Euler(pitch, 0, 0);
-            g->AddComponent<SmoothChase>();
         }
         hasCamera = true;
     }
