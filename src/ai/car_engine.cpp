@@ -111,6 +111,9 @@ void CarEngine::ApplySteer() {
     Vector3 v = transform().InverseTransformPoint(nodes[static_cast<size_t>(currectNode)]->position());
     float m = v.magnitude();
     float angle = m > 0 ? v.x / m * maxSteerAngle : 0.0f;
+    // A node behind the car (a collision turned it round): full lock toward it. Steering by
+    // the sideways share alone drives a car facing away straight on, round the lap backwards.
+    if (v.z < 0) angle = v.x < 0 ? -maxSteerAngle : maxSteerAngle;
     wheelFL->steerAngle = angle;
     wheelFR->steerAngle = angle;
 }

@@ -63,6 +63,20 @@ TEST_F(CarEngineTest, WithNothingAheadItSteersForItsNode) {
     EXPECT_FALSE(ai->isAvoiding());
 }
 
+TEST_F(CarEngineTest, ANodeBehindTurnsTheCarRoundAtFullLock) {
+    // A car turned round by a collision: steering by the sideways share alone would leave the
+    // wheels nearly straight and send it round the lap backwards.
+    struct Case {
+        Vector3 node;
+        float steer;
+    } cases[] = {{{2, 0, -30}, 45}, {{-2, 0, -30}, -45}, {{30, 0, -1}, 45}};
+    for (const auto& c : cases) {
+        Build({}, {c.node});
+        rt.RunFrames(1);
+        EXPECT_NEAR(Steer(), c.steer, 0.01f) << c.node.x << "," << c.node.z;
+    }
+}
+
 TEST_F(CarEngineTest, SensorsSteerAwayFromWhatTheySee) {
     // With the defaults the right point is (0.2, 0.2, 0.5) and the left (-0.2, 0.2, 0.5);
     // 2 m out, the angled rays are 1 m to each side.
