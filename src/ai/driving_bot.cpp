@@ -36,12 +36,7 @@ void DrivingBot::PlanSpeeds() {
     if (!known || known->velocity.size() < n) return;
     for (size_t i = 0; i < n; ++i)
         targets_[i] = std::min(kTopSpeed, static_cast<float>(known->velocity[i]) + edge);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t k = n; k-- > 0;) {
-            size_t next = (k + 1) % n;
-            targets_[k] = std::min(targets_[k], std::sqrt(targets_[next] * targets_[next] + 2 * braking * segment_[k]));
-        }
-    }
+    LimitByBraking(targets_, line_, braking);
 }
 
 size_t DrivingBot::NearestSegment(size_t around, float& distanceSq) const {

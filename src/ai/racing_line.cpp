@@ -81,15 +81,21 @@ std::vector<float> CurvatureSpeeds(const std::vector<Vector3>& line, float later
                            Radius(line[(i + n - 2) % n], line[i], line[(i + 2) % n]));
         v[i] = std::min(top, std::sqrt(lateral * r));
     }
+    LimitByBraking(v, line, braking);
+    return v;
+}
+
+void LimitByBraking(std::vector<float>& speeds, const std::vector<Vector3>& line, float braking) {
+    const size_t n = std::min(speeds.size(), line.size());
+    if (n < 2) return;
     // Twice round: a bend just after node 0 reaches back over the end of the list.
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t k = n; k-- > 0;) {
             size_t next = (k + 1) % n;
             float d = Distance(line[k], line[next]);
-            v[k] = std::min(v[k], std::sqrt(v[next] * v[next] + 2 * braking * d));
+            speeds[k] = std::min(speeds[k], std::sqrt(speeds[next] * speeds[next] + 2 * braking * d));
         }
     }
-    return v;
 }
 
 std::span<const int> SpeedForNode::BuiltInSpeeds(std::string_view scene) {

@@ -26,6 +26,10 @@ void ResetOntoRacingLine(Transform& car, const std::vector<Transform*>& nodes, i
 /// each node the car can brake at `braking` (m/s²) down to every later node's speed.
 std::vector<float> CurvatureSpeeds(const std::vector<Vector3>& line, float lateral, float braking, float top);
 
+/// Lowers each node's speed (m/s) to what braking at `braking` (m/s²) from it reaches at
+/// every later node of the closed line.
+void LimitByBraking(std::vector<float>& speeds, const std::vector<Vector3>& line, float braking);
+
 class SpeedForNode : public Component {
 public:
     /// (m/s) target speed per node, in node order; at least one entry per node.
