@@ -17,7 +17,7 @@
 namespace torvex::circuits {
 namespace {
 
-constexpr double kMeshStep = 1.0;          // (m) along the lap between road mesh rows
+constexpr double kMeshStep = 2.0;          // (m) along the lap between road mesh rows
 constexpr float kKerbLift = 0.005f;        // (m) kerbs stand a little proud of the road
 constexpr float kRunoffDrop = 0.02f;       // (m) run-off a little below it
 constexpr float kBarrierHeight = 1.2f;     // (m) above the road

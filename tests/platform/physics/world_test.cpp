@@ -8,6 +8,7 @@
 
 #include "physics_context.h"
 #include "platform/physics/collider.h"
+#include "platform/engine/random.h"
 #include "platform/physics/physics.h"
 
 namespace torvex {
@@ -192,6 +193,104 @@ TEST(RaycastTest, ABodyMovedByPhysicsIsFoundWhereItIsNow) {
     EXPECT_EQ(hit.collider->gameObject().name, "TestCar");
     EXPECT_EQ(hit.rigidbody, car.body);
     EXPECT_NEAR(hit.distance, 10.0f - 0.95f, 0.05f);
+}
+
+/// Nearest entry of a ray into an upright box (no rotation), or a negative number.
+float EnterBox(const Vector3& o, const Vector3& d, const Vector3& centre, const Vector3& half, float length) {
+    float enter = 0, exit = length;
+    const float oo[3] = {o.x - centre.x, o.y - centre.y, o.z - centre.z}, dd[3] = {d.x, d.y, d.z};
+    const float hh[3] = {half.x, half.y, half.z};
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) inside = inside && std::abs(oo[i]) <= hh[i];
+    if (inside) return -1;  // rays starting inside a box miss it
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(dd[i]) < 1e-9f) {
+            if (std::abs(oo[i]) > hh[i]) return -1;
+            continue;
+        }
+        float a = (-hh[i] - oo[i]) / dd[i], b = (hh[i] - oo[i]) / dd[i];
+        if (a > b) std::swap(a, b);
+        enter = std::max(enter, a);
+        exit = std::min(exit, b);
+        if (enter > exit) return -1;
+    }
+    return enter;
+}
+
+TEST(RaycastTest, AFieldOfPostsGivesTheNearestPostForShortLongAndDiagonalRays) {
+    // Posts scattered over some hundreds of metres (many ground cells), each under a parent
+    // that is moved, and one large slab; rays of every length and heading are checked
+    // against the nearest post worked out here.
+    struct Post {
+        Vector3 centre, half;
+    };
+    std::vector<Post> posts;
+    Random random(7);
+    for (int i = 0; i < 300; ++i)
+        posts.push_back({{random.Range(-300.0f, 300.0f), random.Range(0.0f, 3.0f), random.Range(-200.0f, 200.0f)},
+                         {random.Range(0.2f, 4.0f), random.Range(0.3f, 2.0f), random.Range(0.2f, 4.0f)}});
+    const Vector3 slabCentre{0, -5, 0}, slabHalf{400, 1, 300};
+    const Vector3 shift{3, 0, -2};  // where the posts' parent stands
+    PhysicsContext ctx(1.0f / 60.0f, [&](Scene& s) {
+        auto& parent = s.CreateObject("Posts");
+        parent.transform().localPosition = shift;
+        for (size_t i = 0; i < posts.size(); ++i) {
+            auto& g = s.CreateObject("Post" + std::to_string(i), &parent.transform());
+            g.transform().localPosition = posts[i].centre;
+            g.AddComponent<BoxCollider>().size = posts[i].half * 2.0f;
+        }
+        auto& slab = s.CreateObject("Slab");
+        slab.transform().localPosition = slabCentre;
+        slab.AddComponent<BoxCollider>().size = slabHalf * 2.0f;
+    });
+    ctx.Step();
+
+    auto expected = [&](const Vector3& o, const Vector3& d, float length, std::string& name) {
+        float best = length;
+        name.clear();
+        for (size_t i = 0; i < posts.size(); ++i) {
+            float t = EnterBox(o, d, posts[i].centre + shift, posts[i].half, length);
+            if (t >= 0 && t < best) best = t, name = "Post" + std::to_string(i);
+        }
+        float t = EnterBox(o, d, slabCentre, slabHalf, length);
+        if (t >= 0 && t < best) best = t, name = "Slab";
+        return best;
+    };
+    int farHits = 0;
+    auto check = [&](int round) {
+        Random rays(100 + static_cast<uint64_t>(round));
+        for (int i = 0; i < 400; ++i) {
+            const Vector3 o{rays.Range(-350.0f, 350.0f), rays.Range(0.5f, 4.0f), rays.Range(-250.0f, 250.0f)};
+            Vector3 d{rays.Range(-1.0f, 1.0f), rays.Range(-0.2f, 0.05f), rays.Range(-1.0f, 1.0f)};
+            const float length = i % 3 == 0 ? 1.5f : (i % 3 == 1 ? 40.0f : 900.0f);
+            if (length > 100) d.y = 0;       // level, across many cells
+            if (i % 10 == 0) d = {0, -1, 0};  // a wheel's ray
+            if (i % 10 == 1) d = {1, 0, 1};   // along the cells' diagonal
+            d = d.normalized();
+            std::string name;
+            const float distance = expected(o, d, length, name);
+            RaycastHit hit;
+            const bool got = Physics::Raycast(ctx.scene(), o, d, hit, length);
+            SCOPED_TRACE("round " + std::to_string(round) + " ray " + std::to_string(i));
+            ASSERT_EQ(got, !name.empty()) << (got ? hit.collider->gameObject().name : name);
+            if (!got) continue;
+            if (length > 100) ++farHits;
+            // Two posts can be entered at the same distance: the distance is what counts.
+            EXPECT_NEAR(hit.distance, distance, 2e-3f) << hit.collider->gameObject().name << " vs " << name;
+        }
+    };
+    check(0);
+    EXPECT_GT(farHits, 60) << "the long rays should mostly end on a post";
+
+    // Posts moved, switched off and resized are found where they are now after a step.
+    posts[0].centre += Vector3{50, 0, 50};
+    ctx.scene().Find("Post0")->transform().localPosition = posts[0].centre;
+    posts[2].half = {6, 2, 6};
+    ctx.scene().Find("Post2")->GetComponent<BoxCollider>()->size = posts[2].half * 2.0f;
+    ctx.scene().Find("Post1")->SetActive(false);
+    posts.erase(posts.begin() + 1);
+    ctx.Step();
+    check(1);
 }
 
 TEST(WorldTest, ZeroTimeScaleRunsFramesButNoPhysics) {

@@ -158,11 +158,14 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
     const int group = trigger ? kGroupStaticTrigger : kGroupStatic;
     const int mask = trigger ? (kGroupDynamic | kGroupKinematic | kGroupBodyTrigger) : (kGroupDynamic | kGroupBodyTrigger);
     world->addCollisionObject(c.object.get(), group, mask);
+    if (const btBroadphaseProxy* proxy = c.object->getBroadphaseHandle())
+        staticGrid.Insert(c, proxy->m_aabbMin, proxy->m_aabbMax);
     // Asleep: never re-bounded, never woken; moving bodies still collide with it.
     c.object->forceActivationState(ISLAND_SLEEPING);
 }
 
 void WorldImpl::RemoveStatic(ColliderRec& c) {
+    staticGrid.Remove(c);
     if (c.object) {
         if (c.object->getBroadphaseHandle()) world->removeCollisionObject(c.object.get());
         c.object.reset();

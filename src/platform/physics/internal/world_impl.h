@@ -13,6 +13,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/internal/static_grid.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
@@ -59,6 +60,11 @@ struct ColliderRec {
     bool seenTrigger = false;
     unsigned seenMeshRevision = 0;
     Vector3 halfExtents;  // (m) box: scaled half size, for the ray's slab test
+
+    // A static collider's place in the ray grid.
+    bool filed = false, gridLarge = false;
+    int gridX0 = 0, gridZ0 = 0, gridX1 = -1, gridZ1 = -1;
+    uint64_t gridStamp = 0;
 };
 
 struct BodyRec {
@@ -192,6 +198,8 @@ struct WorldImpl {
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<WheelCollider*> wheels;
     std::vector<WheelScratch> wheelScratch;
+    StaticGrid staticGrid;              // static colliders, for rays
+    std::vector<ColliderRec*> rayScratch;
     std::vector<Overlap> overlaps;  // sorted
     std::vector<Overlap> scratchOverlaps;
     uint32_t nextSerial = 1;

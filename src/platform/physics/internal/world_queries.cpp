@@ -137,7 +137,28 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
 bool WorldImpl::Raycast(const btVector3& from, const btVector3& dir, btScalar length, bool hitTriggers,
                         const btCollisionObject* ignore, RayResult& out) {
     BroadphaseRay ray(from, dir, length, hitTriggers, ignore);
-    broadphase->rayTest(ray.from, ray.to, ray);
+    // Static colliders from the grid, bodies and their triggers (a few cars) one by one;
+    // each by its broadphase bounds first, as Bullet's own tree would.
+    auto consider = [&](const btCollisionObject* obj) {
+        const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+        if (!proxy) return;
+        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar enter = 0;
+        if (btRayAabb2(ray.from, ray.m_rayDirectionInverse, ray.m_signs, bounds, enter, 0, ray.m_lambda_max))
+            ray.process(proxy);
+    };
+    staticGrid.Near(ray.from, ray.to, rayScratch);
+    for (ColliderRec* c : rayScratch) {
+        if (c->component->isTrigger && !hitTriggers) continue;
+        consider(c->object.get());
+    }
+    for (const auto& b : bodies) {
+        if (!b->inWorld) continue;
+        consider(b->body.get());
+        if (hitTriggers)
+            for (ColliderRec* t : b->triggers)
+                if (t->object) consider(t->object.get());
+    }
     if (!ray.best.collider) return false;
     out = ray.best;
     return true;

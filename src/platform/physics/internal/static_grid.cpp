@@ -1,0 +1,138 @@
+#include "platform/physics/internal/static_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/internal/world_impl.h"
+
+namespace torvex::physics_internal {
+
+namespace {
+
+constexpr btScalar kPad = 0.01f;  // (m) bounds grow by this when filed: no ray slips past an edge
+constexpr int kSmallRayCells = 16;  // a segment whose bounds cover no more cells takes them all
+
+}  // namespace
+
+int StaticGrid::CellOf(btScalar v) {
+    return static_cast<int>(std::floor(std::clamp(v / kCellSize, -1.0e9f, 1.0e9f)));
+}
+
+void StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax) {
+    Remove(c);
+    c.filed = true;
+    boundsMin_.setMin(aabbMin);
+    boundsMax_.setMax(aabbMax);
+    c.gridX0 = CellOf(aabbMin.x() - kPad);
+    c.gridZ0 = CellOf(aabbMin.z() - kPad);
+    c.gridX1 = CellOf(aabbMax.x() + kPad);
+    c.gridZ1 = CellOf(aabbMax.z() + kPad);
+    const int64_t count = (static_cast<int64_t>(c.gridX1) - c.gridX0 + 1) * (static_cast<int64_t>(c.gridZ1) - c.gridZ0 + 1);
+    c.gridLarge = count > kLargestFiled;
+    if (c.gridLarge) {
+        large_.push_back(&c);
+        return;
+    }
+    for (int x = c.gridX0; x <= c.gridX1; ++x)
+        for (int z = c.gridZ0; z <= c.gridZ1; ++z) cells_[Key(x, z)].push_back(&c);
+}
+
+void StaticGrid::Remove(ColliderRec& c) {
+    if (!c.filed) return;
+    c.filed = false;
+    if (c.gridLarge) {
+        std::erase(large_, &c);
+        return;
+    }
+    for (int x = c.gridX0; x <= c.gridX1; ++x)
+        for (int z = c.gridZ0; z <= c.gridZ1; ++z) {
+            auto it = cells_.find(Key(x, z));
+            if (it == cells_.end()) continue;
+            std::erase(it->second, &c);
+            if (it->second.empty()) cells_.erase(it);
+        }
+}
+
+void StaticGrid::Take(ColliderRec* c, std::vector<ColliderRec*>& out) const {
+    if (c->gridStamp == stamp_) return;
+    c->gridStamp = stamp_;
+    out.push_back(c);
+}
+
+void StaticGrid::TakeCell(int x, int z, std::vector<ColliderRec*>& out) const {
+    auto it = cells_.find(Key(x, z));
+    if (it == cells_.end()) return;
+    for (ColliderRec* c : it->second) Take(c, out);
+}
+
+void StaticGrid::Near(const btVector3& from, const btVector3& to, std::vector<ColliderRec*>& out) {
+    out.clear();
+    ++stamp_;
+    for (ColliderRec* c : large_) Take(c, out);
+    if (cells_.empty()) return;
+
+    // The part of the segment over the filed colliders' bounds, in the ground plane.
+    btScalar t0 = 0, t1 = 1;
+    for (int axis : {0, 2}) {
+        const btScalar d = to[axis] - from[axis];
+        const btScalar lo = boundsMin_[axis] - kPad, hi = boundsMax_[axis] + kPad;
+        if (std::abs(d) < 1e-9f) {
+            if (from[axis] < lo || from[axis] > hi) return;
+            continue;
+        }
+        btScalar a = (lo - from[axis]) / d, b = (hi - from[axis]) / d;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return;
+    }
+    const btVector3 p = from + (to - from) * t0, q = from + (to - from) * t1;
+    int cx = CellOf(p.x()), cz = CellOf(p.z());
+    const int ex = CellOf(q.x()), ez = CellOf(q.z());
+
+    const int64_t spanX = std::abs(static_cast<int64_t>(ex) - cx) + 1, spanZ = std::abs(static_cast<int64_t>(ez) - cz) + 1;
+    if (spanX * spanZ <= kSmallRayCells) {
+        const int stepX = ex >= cx ? 1 : -1, stepZ = ez >= cz ? 1 : -1;
+        for (int x = cx;; x += stepX) {
+            for (int z = cz;; z += stepZ) {
+                TakeCell(x, z, out);
+                if (z == ez) break;
+            }
+            if (x == ex) break;
+        }
+        return;
+    }
+
+    // A long ray walks its cells one by one (a 2D DDA); where it crosses a corner it takes
+    // both cells beside the corner as well.
+    const btScalar dx = q.x() - p.x(), dz = q.z() - p.z();
+    const int stepX = dx > 0 ? 1 : -1, stepZ = dz > 0 ? 1 : -1;
+    auto firstCrossing = [](btScalar start, btScalar delta, int cell, int step) -> btScalar {
+        if (std::abs(delta) < 1e-9f) return BT_LARGE_FLOAT;
+        const btScalar boundary = (static_cast<btScalar>(cell) + (step > 0 ? 1 : 0)) * kCellSize;
+        return (boundary - start) / delta;
+    };
+    btScalar tMaxX = firstCrossing(p.x(), dx, cx, stepX), tMaxZ = firstCrossing(p.z(), dz, cz, stepZ);
+    const btScalar tDeltaX = std::abs(dx) < 1e-9f ? BT_LARGE_FLOAT : kCellSize / std::abs(dx);
+    const btScalar tDeltaZ = std::abs(dz) < 1e-9f ? BT_LARGE_FLOAT : kCellSize / std::abs(dz);
+    for (int64_t guard = spanX + spanZ + 2; guard > 0; --guard) {
+        TakeCell(cx, cz, out);
+        if (cx == ex && cz == ez) break;
+        if (std::abs(tMaxX - tMaxZ) < 1e-6f) {
+            TakeCell(cx + stepX, cz, out);
+            TakeCell(cx, cz + stepZ, out);
+            cx += stepX;
+            cz += stepZ;
+            tMaxX += tDeltaX;
+            tMaxZ += tDeltaZ;
+        } else if (tMaxX < tMaxZ) {
+            cx += stepX;
+            tMaxX += tDeltaX;
+        } else {
+            cz += stepZ;
+            tMaxZ += tDeltaZ;
+        }
+    }
+}
+
+}  // namespace torvex::physics_internal

@@ -1,0 +1,50 @@
+#pragma once
+// Private to torvex_physics: the static colliders filed by the ground cells their bounds
+// cover, for ray casts. A circuit has about a thousand static pieces; a wheel's ray touches
+// one or two cells, so it looks at a handful of them instead of walking Bullet's tree of all.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace torvex::physics_internal {
+
+struct ColliderRec;
+
+class StaticGrid {
+public:
+    static constexpr float kCellSize = 16.0f;  ///< (m) side of a cell in the ground plane
+    /// A collider covering more cells than this (the ground, a long zone) is on a list that
+    /// every ray looks at.
+    static constexpr int64_t kLargestFiled = 64;
+
+    /// Files `c` by its bounds (a collider already filed is moved).
+    void Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax);
+    void Remove(ColliderRec& c);
+
+    /// Every collider whose cells the segment from..to crosses, and every large one, each
+    /// once, into `out` (cleared first): cells in the order the segment meets them, each
+    /// cell's colliders in the order they were filed.
+    void Near(const btVector3& from, const btVector3& to, std::vector<ColliderRec*>& out);
+
+private:
+    struct CellRange {
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+    };
+    static int CellOf(btScalar v);
+    static uint64_t Key(int x, int z) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    }
+    void Take(ColliderRec* c, std::vector<ColliderRec*>& out) const;
+    void TakeCell(int x, int z, std::vector<ColliderRec*>& out) const;
+
+    std::unordered_map<uint64_t, std::vector<ColliderRec*>> cells_;
+    std::vector<ColliderRec*> large_;
+    btVector3 boundsMin_{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
+    btVector3 boundsMax_{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
+    uint64_t stamp_ = 0;  // marks a query's collider as taken
+};
+
+}  // namespace torvex::physics_internal
