@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/game/car_shape.h"
+#include "apps/game/chase_camera.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -254,6 +255,7 @@ void EnsureStandInVisuals(Scene& scene) {
             cam.nearClipPlane = 0.3f;
             const float pitch = std::atan2(local.y - 0.5f, -local.z + 6.0f) * kRadToDeg;
             g->transform().localRotation = Quaternion::Euler(pitch, 0, 0);
+            g->AddComponent<ChaseRig>().Attach();
         }
         hasCamera = true;
     }
