@@ -17,6 +17,7 @@
 #include "race/pit_sounds.h"
 #include "race/semaforo.h"
 #include "standings/positions_controller.h"
+#include "vehicles/livery_design.h"
 
 namespace torvex {
 
@@ -110,7 +111,6 @@ constexpr float kOpponentSteerLimit = 20;      // (degrees)
 constexpr float kOpponentBrakeTorque = 700;    // (N·m) per wheel
 constexpr float kOpponentTopSpeed = 150;       // (km/h of wheel speed): the player's cap too
 constexpr float kOpponentSensorLength = 5;     // (m)
-constexpr int kLiveryCount = 53;
 // The championship opponents' own liveries (0-based), outside the single-race band.
 constexpr int kChampionshipLiveries[4] = {42, 43, 44, 45};
 

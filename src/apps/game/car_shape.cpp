@@ -8,25 +8,10 @@ namespace torvex::game {
 
 namespace {
 
-constexpr int kLiveries = 53;
-
 void AddBox(Mesh& m, const Vector3& size, const Vector3& center, const Color& c) {
     Mesh b = MakeBox(size, center);
     b.SetColor(c);
     m.Append(b);
-}
-
-Color FromHsv(float h, float s, float v) {
-    h = std::fmod(h, 1.0f) * 6.0f;
-    const float c = v * s, x = c * (1 - std::abs(std::fmod(h, 2.0f) - 1)), m = v - c;
-    float r = 0, g = 0, b = 0;
-    if (h < 1) r = c, g = x;
-    else if (h < 2) r = x, g = c;
-    else if (h < 3) g = c, b = x;
-    else if (h < 4) g = x, b = c;
-    else if (h < 5) r = x, b = c;
-    else r = c, b = x;
-    return {r + m, g + m, b + m, 1};
 }
 
 }  // namespace
@@ -90,21 +75,6 @@ Mesh MakeWheelMesh(float radius, float width) {
     Mesh spoke = MakeBox({width + 0.02f, radius * 1.15f, radius * 0.16f});
     spoke.SetColor({0.2f, 0.2f, 0.22f, 1});
     m.Append(spoke);
-    return m;
-}
-
-Material LiveryMaterial(int livery) {
-    livery = ((livery % kLiveries) + kLiveries) % kLiveries;
-    Material m;
-    // Hues a golden-ratio step apart, so neighbouring car numbers never look alike.
-    const float hue = std::fmod(0.02f + static_cast<float>(livery) * 0.618034f, 1.0f);
-    m.baseColor = FromHsv(hue, livery % 3 == 2 ? 0.45f : 0.85f, livery % 2 ? 0.8f : 0.92f);
-    const float luma = 0.3f * m.baseColor.r + 0.59f * m.baseColor.g + 0.11f * m.baseColor.b;
-    m.secondColor = luma > 0.55f ? Color{0.08f, 0.08f, 0.1f, 1} : Color{0.96f, 0.96f, 0.96f, 1};
-    m.pattern = Pattern::Livery;
-    m.patternScale = 0.16f;  // (m) the centre stripe
-    m.specular = 0.6f;
-    m.smoothness = 0.8f;
     return m;
 }
 

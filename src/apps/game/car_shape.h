@@ -1,7 +1,7 @@
 #pragma once
-// The stand-in single-seater until the cars have modelled bodies: a painted shell, its carbon
-// parts, a wheel, and a palette standing in for the 53 liveries. Local frame of a car body:
-// origin on the ground under its middle, nose toward +z.
+// The stand-in single-seater until the cars have modelled bodies: a painted shell (its paint is
+// the livery, vehicles/livery_design.h), its carbon parts and a wheel. Local frame of a car
+// body: origin on the ground under its middle, nose toward +z.
 
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -15,8 +15,6 @@ Mesh MakeCarCarbon();
 /// A tyre with its rim, axle along x, centred on the origin.
 Mesh MakeWheelMesh(float radius, float width);
 
-/// The stand-in paint of a livery (0-based, any number wraps around the 53).
-Material LiveryMaterial(int livery);
 Material CarbonMaterial();
 Material WheelMaterial();
 

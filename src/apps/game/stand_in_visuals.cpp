@@ -17,6 +17,7 @@
 #include "platform/render/livery.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
+#include "vehicles/livery_design.h"
 
 namespace torvex::game {
 

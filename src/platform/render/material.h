@@ -12,15 +12,27 @@ enum class Pattern {
     Stripes,  ///< bands of base and second colour across v, `patternScale` m each
     Checker,  ///< squares of `patternScale` m in u and v
     Speckle,  ///< fine noise between base and second colour (asphalt, grass)
-    Livery,   ///< base colour with a band of second colour along u's middle (`patternScale` m wide)
+    // Livery kinds: shapes in the car body's frame (m; origin on the ground under the middle,
+    // x right, y up, nose toward +z) in the second colour, with accents in the third.
+    Livery,         ///< a centre band `patternScale` wide, edged `patternOffset` wide in the third
+    LiveryStripes,  ///< twin stripes nose to tail, `patternScale` wide and `patternOffset` off the
+                    ///< middle; the third colour between them
+    LiverySplit,    ///< second colour ahead of a line across the car at z = `patternOffset` (0.4 m up),
+                    ///< leaning back `patternAngle` from upright; a `patternScale` band of third on it
+    LiveryFlash,    ///< second colour on the flanks outside a line `patternOffset` off the middle at
+                    ///< z = 0, running out `patternAngle` toward the nose; a `patternScale` third edge
+    LiveryChevron,  ///< a band `patternScale` deep in a V with its tip at z = `patternOffset`, arms swept
+                    ///< back `patternAngle` from square; the nose ahead of it in the third colour
 };
 
 struct Material {
     Color baseColor{0.8f, 0.8f, 0.8f, 1};  ///< sRGB
     Color secondColor{0.2f, 0.2f, 0.2f, 1};  ///< sRGB, the pattern's other colour
+    Color thirdColor{0.95f, 0.95f, 0.95f, 1};  ///< sRGB, a livery's accent
     Pattern pattern = Pattern::Solid;
-    float patternScale = 1.0f;  ///< (m) in the mesh's uvs
-    float patternAngle = 0.0f;  ///< (degrees) turns the pattern in the uv plane
+    float patternScale = 1.0f;  ///< (m) in the mesh's uvs; livery kinds: see Pattern
+    float patternAngle = 0.0f;  ///< (degrees) turns the pattern in the uv plane; livery kinds: see Pattern
+    float patternOffset = 0.0f;  ///< (m) livery kinds: where the shape sits (see Pattern)
     float specular = 0.2f;      ///< 0 matte … 1 glossy
     float smoothness = 0.5f;    ///< 0 broad highlight … 1 sharp
     Color emissive{0, 0, 0, 1};  ///< sRGB, added unlit (lamps, signs)

@@ -392,15 +392,19 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
 
         const GLint uModel = p.Uniform("uModel"), uNormal = p.Uniform("uNormalMatrix");
         const GLint uBase = p.Uniform("uBaseColor"), uSecond = p.Uniform("uSecondColor");
+        const GLint uThird = p.Uniform("uThirdColor");
         const GLint uPattern = p.Uniform("uPattern"), uSurface = p.Uniform("uSurface");
         const GLint uEmissive = p.Uniform("uEmissive");
         auto draw = [&](const GpuMesh& m, const Material& mat, const Matrix4& model, const Color& glow) {
             SetMatrix(uModel, model);
             SetMatrix(uNormal, model.Inverse().Transposed());
-            Color b = ToLinear(mat.baseColor), s = ToLinear(mat.secondColor), e = ToLinear(mat.emissive);
+            Color b = ToLinear(mat.baseColor), s = ToLinear(mat.secondColor), t = ToLinear(mat.thirdColor),
+                  e = ToLinear(mat.emissive);
             glUniform4f(uBase, b.r, b.g, b.b, b.a);
             glUniform4f(uSecond, s.r, s.g, s.b, s.a);
-            glUniform4f(uPattern, static_cast<float>(mat.pattern), mat.patternScale, mat.patternAngle * kDegToRad, 0);
+            glUniform4f(uThird, t.r, t.g, t.b, t.a);
+            glUniform4f(uPattern, static_cast<float>(mat.pattern), mat.patternScale, mat.patternAngle * kDegToRad,
+                        mat.patternOffset);
             glUniform4f(uSurface, mat.specular, mat.smoothness, 0, 0);
             glUniform3f(uEmissive, e.r + glow.r, e.g + glow.g, e.b + glow.b);
             if (mat.doubleSided)

@@ -22,10 +22,13 @@
 #include "platform/render/sprite_registry.h"
 #include "platform/render/window.h"
 #include "scenes/scenes.h"
+#include "platform/render/offscreen_view.h"
 #include "platform/render/xvfb_relaunch.h"
 
 namespace torvex {
 namespace {
+
+using testing::Differing;
 
 constexpr int kWidth = 1280, kHeight = 720;
 
@@ -87,38 +90,13 @@ struct Region {
     }
 };
 
-/// Pixels that differ by more than `tolerance` (0..1 of a channel) between two pictures.
-int Differing(const RgbaImage& a, const RgbaImage& b, float x0, float y0, float x1, float y1, double tolerance = 0.08) {
-    int n = 0;
-    for (int y = static_cast<int>(y0 * a.height); y < static_cast<int>(y1 * a.height); ++y)
-        for (int x = static_cast<int>(x0 * a.width); x < static_cast<int>(x1 * a.width); ++x)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(a.at(x, y)[c] - b.at(x, y)[c]) > tolerance * 255) {
-                    ++n;
-                    break;
-                }
-    return n;
-}
-
 bool White(double r, double g, double b) { return r > 0.9 && g > 0.9 && b > 0.9; }
 
-class Offscreen : public ::testing::Test {
+class Offscreen : public testing::OffscreenView<kWidth, kHeight> {
 protected:
-    static void SetUpTestSuite() {
-        WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        window_ = Window::Open(o, &why_);
-        if (window_) view_ = game::GameView::Create(*window_, &why_);
-    }
-    static void TearDownTestSuite() {
-        view_.reset();
-        window_.reset();
-    }
     void SetUp() override {
-        if (!view_) GTEST_SKIP() << "no offscreen OpenGL context here: " << why_;
-        window_->MakeCurrent();
+        OffscreenView::SetUp();
+        if (IsSkipped()) return;
         // A single race of three laps, chase camera, as the menus would store them.
         prefs_.SetInt(prefkeys::kTipoCarrera, 1);
         prefs_.SetInt(prefkeys::kLaps, 3);
@@ -151,15 +129,9 @@ protected:
         ASSERT_FALSE(time->text.empty()) << "the car never crossed the finish line";
     }
 
-    static std::unique_ptr<Window> window_;
-    static std::unique_ptr<game::GameView> view_;
-    static std::string why_;
     PreferenceStore prefs_ = PreferenceStore::InMemory();
     ScopedPlayerPrefs usePrefs_{prefs_};
 };
-std::unique_ptr<Window> Offscreen::window_;
-std::unique_ptr<game::GameView> Offscreen::view_;
-std::string Offscreen::why_;
 
 TEST_F(Offscreen, TestCircuitShowsSkyRoadCarAndDisplay) {
     Runtime rt;

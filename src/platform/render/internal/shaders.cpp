@@ -44,7 +44,8 @@ in vec4 vShadow;
 
 uniform vec4 uBaseColor;    // linear
 uniform vec4 uSecondColor;  // linear
-uniform vec4 uPattern;      // kind, scale (m), angle (rad), unused
+uniform vec4 uThirdColor;   // linear
+uniform vec4 uPattern;      // kind, scale (m), angle (rad), offset (m)
 uniform vec4 uSurface;      // specular, smoothness
 uniform vec3 uEmissive;     // linear, lamp glow included
 uniform vec3 uSunDir;       // the way the light travels
@@ -71,6 +72,30 @@ float noise(vec2 p) {
     return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x), mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
 }
 
+// 0 below zero, 1 above, blended over about a pixel so painted edges do not shimmer.
+float above(float d) { return clamp(d / max(fwidth(d), 1e-4) + 0.5, 0.0, 1.0); }
+float within(float d, float lo, float hi) { return above(d - lo) * (1.0 - above(d - hi)); }
+
+// The livery kinds, in the body's frame (x right, y up, nose toward +z): x = second colour's
+// share, y = third colour's.
+vec2 liveryShares(int kind, float scale, float angle, float offset) {
+    vec3 p = vLocal;
+    float side = abs(p.x);
+    float lean = tan(angle);
+    if (kind == 4) return vec2(1.0 - above(side - scale * 0.5), within(side, scale * 0.5, scale * 0.5 + offset));
+    if (kind == 5) return vec2(within(side, offset, offset + scale), 1.0 - above(side - offset));
+    if (kind == 6) {
+        float d = p.z - offset + (p.y - 0.4) * lean;
+        return vec2(above(d - scale * 0.5), within(d, -scale * 0.5, scale * 0.5));
+    }
+    if (kind == 7) {
+        float d = side - offset - p.z * lean;
+        return vec2(above(d), within(d, -scale, 0.0));
+    }
+    float d = p.z - offset + side * lean;
+    return vec2(within(d, 0.0, scale), above(d - scale));
+}
+
 vec3 albedo() {
     float c = cos(uPattern.z);
     float s = sin(uPattern.z);
@@ -81,7 +106,11 @@ vec3 albedo() {
     if (kind == 1) k = step(0.5, fract(uv.y / (2.0 * scale)));
     else if (kind == 2) k = mod(floor(uv.x / scale) + floor(uv.y / scale), 2.0);
     else if (kind == 3) k = noise(uv / scale) * 0.6 + noise(uv / (scale * 0.21)) * 0.4;
-    else if (kind == 4) k = 1.0 - step(scale * 0.5, abs(vLocal.x));
+    else if (kind >= 4) {
+        vec2 share = liveryShares(kind, scale, uPattern.z, uPattern.w);
+        vec3 paint = mix(mix(uBaseColor.rgb, uSecondColor.rgb, share.x), uThirdColor.rgb, share.y);
+        return paint * vColor.rgb;
+    }
     return mix(uBaseColor.rgb, uSecondColor.rgb, k) * vColor.rgb;
 }
 

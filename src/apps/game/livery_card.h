@@ -1,0 +1,26 @@
+#pragma once
+// A picture of one livery as the garage would show it: the stand-in car twice on a plain floor,
+// from the front three-quarters and from the rear, optionally with its car number and field
+// name in the corner. The contact sheet tool and the livery render test draw these.
+
+#include <string>
+
+#include "platform/render/image.h"
+#include "platform/render/material.h"
+
+namespace torvex {
+class Scene;
+}
+
+namespace torvex::game {
+
+class GameView;
+
+/// Fills `scene` with the card's floor, cars and camera, the shells in `paint` (a livery's
+/// material). `label` goes in the top left corner (none when empty).
+void BuildLiveryCard(Scene& scene, const Material& paint, const std::string& label);
+
+/// Draws a card with `view` (its window's context current).
+RgbaImage DrawLiveryCard(GameView& view, const Material& paint, int width, int height, const std::string& label = {});
+
+}  // namespace torvex::game
