@@ -1,4 +1,5 @@
-// One game-window frame of the test circuit's race, offscreen at 1280×720: the simulation,
+// One game-window frame of a race (the test circuit, and two catalogue circuits with their
+// scenery: Australia's parkland, Monaco's streets), offscreen at 1280×720: the simulation,
 // the draw submission (gathering the scene, shadow map, sky, batches, cars, widgets) and,
 // apart, the wait for the GPU (Mesa's llvmpipe here, so the CPU draws the pixels too).
 // Counters: the draw calls and triangles of the busiest frame and the process's peak resident
@@ -62,12 +63,12 @@ struct RaceView {
         return true;
     }
     /// A fresh race, just past the start lights: every car moving.
-    void Restart() {
+    void Restart(const char* scene) {
         Input().Reset();
         rt = std::make_unique<Runtime>();
         RegisterScenes(rt->scenes());
         view->Attach(*rt);
-        rt->scenes().LoadSceneNow("TestCircuit");
+        rt->scenes().LoadSceneNow(scene);
         rt->RunFrames(200);
         Input().SetAxis(axes::kVertical, 1);
     }
@@ -80,13 +81,13 @@ RaceView& Race() {
     return race;
 }
 
-void BM_RaceFrame(benchmark::State& state, bool draw) {
+void BM_RaceFrame(benchmark::State& state, bool draw, const char* scene) {
     RaceView& race = Race();
     if (!race.view) {
         state.SkipWithError(("no offscreen OpenGL context: " + race.why).c_str());
         return;
     }
-    race.Restart();
+    race.Restart(scene);
     double simMs = 0, submitMs = 0, gpuMs = 0;
     RenderStats most;
     for (auto _ : state) {
@@ -118,8 +119,10 @@ void BM_RaceFrame(benchmark::State& state, bool draw) {
 }
 
 // Ten seconds of racing from the start, the same frames every run.
-BENCHMARK_CAPTURE(BM_RaceFrame, SimOnly, false)->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDraw, true)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(BM_RaceFrame, SimOnly, false, "TestCircuit")->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDraw, true, "TestCircuit")->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDrawAustralia, true, "Australia")->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDrawMonaco, true, "Monaco")->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 

@@ -13,32 +13,12 @@
 #include "scenes/circuits/circuit_file.h"
 #include "scenes/circuits/circuit_layout.h"
 #include "scenes/circuits/circuit_scenes.h"
+#include "scenes/tiny_circuit.h"
 
 namespace torvex::circuits {
 namespace {
 
-const std::string kFixture = TORVEX_FIXTURES_DIR "/circuits/tiny.json";
-
-class CircuitBuilderTest : public ::testing::Test {
-protected:
-    PreferenceStore prefs = PreferenceStore::InMemory();
-    ScopedPlayerPrefs usePrefs{prefs};
-    Runtime rt;
-    CircuitData data;
-
-    void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(LoadCircuitFile(kFixture, data, error)) << error;
-    }
-    /// Builds the fixture under `name` and runs its first `frames` frames (the scene starts in
-    /// the first).
-    Scene& Load(const std::string& name, int frames = 1) {
-        rt.scenes().Register(name, [this](Scene& s) { BuildCircuitScene(s, data); });
-        rt.scenes().LoadSceneNow(name);
-        rt.RunFrames(frames);
-        return rt.scenes().active();
-    }
-};
+using CircuitBuilderTest = TinyCircuitTest;
 
 TEST_F(CircuitBuilderTest, SurfacesAreTerrainAndBarriersAreNot) {
     Scene& s = Load("TinyCircuit");
@@ -148,7 +128,7 @@ TEST_F(CircuitBuilderTest, TheChecksPassTheFixtureAndCatchAChainThatCrossesTheIn
     CircuitLimits loose;  // the fixture is a small oval: only the scene's own rules apply
     loose.minLength = 0;
     loose.minLap = 0;
-    CircuitReport good = CheckCircuit(data.number, data.scene, kFixture, loose);
+    CircuitReport good = CheckCircuit(data.number, data.scene, kTinyCircuit, loose);
     EXPECT_TRUE(good.ok()) << (good.problems.empty() ? good.fault : good.problems.front());
     EXPECT_TRUE(good.nodesOnRoad);
     EXPECT_TRUE(good.nodesReachable);

@@ -5,6 +5,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas_drawer.h"
+#include "scenes/circuits/circuit_scenery.h"
 
 namespace torvex::game {
 
@@ -19,12 +20,22 @@ std::unique_ptr<GameView> GameView::Create(Window& window, std::string* error) {
 
 GameView::~GameView() = default;
 
+namespace {
+
+/// A circuit's own scenery first: the stand-ins then leave what it dressed alone.
+void Dress(Scene& scene) {
+    circuits::DressCircuit(scene);
+    EnsureStandInVisuals(scene);
+}
+
+}  // namespace
+
 void GameView::Attach(Runtime& runtime) {
-    runtime.AddHook(FramePhase::Input, [&runtime] { EnsureStandInVisuals(runtime.scenes().active()); });
+    runtime.AddHook(FramePhase::Input, [&runtime] { Dress(runtime.scenes().active()); });
 }
 
 void GameView::Draw(SceneManager& scenes, int width, int height, float dt) {
-    EnsureStandInVisuals(scenes.active());  // a scene loaded since the frame began
+    Dress(scenes.active());  // a scene loaded since the frame began
     list_.Gather(scenes);
     renderer_->RenderScene(list_, width, height);
     renderer_->BindFrameTarget();

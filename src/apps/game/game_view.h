@@ -1,6 +1,7 @@
 #pragma once
-// What the player sees of the running scene: the stand-in visuals where a scene has none, the
-// 3D picture, then the widgets over it. One per window; the window's context must be current.
+// What the player sees of the running scene: a circuit's scenery, the stand-in visuals where a
+// scene has none, the 3D picture, then the widgets over it. One per window; the window's
+// context must be current.
 
 #include <memory>
 #include <string>

@@ -26,7 +26,7 @@ struct RenderSettings {
     Color skyHorizon{0.72f, 0.83f, 0.93f, 1};  ///< sRGB
     Color groundAmbient{0.33f, 0.31f, 0.26f, 1};  ///< sRGB, light bounced up from the ground
     float fogDistance = 900.0f;   ///< (m) where the haze reaches two thirds
-    float staticCellSize = 80.0f;  ///< (m) side of one static batch's patch of ground
+    float staticCellSize = 160.0f;  ///< (m) side of one static batch's patch of ground
     int maxPointLights = 8;       ///< nearest the camera
 };
 

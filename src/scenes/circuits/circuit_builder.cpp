@@ -18,8 +18,8 @@ namespace torvex::circuits {
 namespace {
 
 constexpr double kMeshStep = 2.0;          // (m) along the lap between road mesh rows
-constexpr float kKerbLift = 0.005f;        // (m) kerbs stand a little proud of the road
-constexpr float kRunoffDrop = 0.02f;       // (m) run-off a little below it
+constexpr float kKerbLift = CircuitLayout::kKerbLift;
+constexpr float kRunoffDrop = CircuitLayout::kRunoffDrop;
 constexpr float kBarrierHeight = 1.2f;     // (m) above the road
 constexpr float kBarrierFooting = 0.6f;    // (m) below it, so a grade leaves no gap underneath
 constexpr double kBarrierPiece = 15.0;     // (m) longest barrier block
@@ -75,7 +75,7 @@ private:
     std::vector<int> triangles_;
 };
 
-void BuildSurfaces(Scene& scene, const CircuitLayout& layout) {
+void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& parts) {
     const double lap = layout.line().length();
     const double half = layout.halfRoad(), kerb = layout.kerbEdge();
     const double runoff = layout.barrierOffset() + CircuitLayout::kBarrierThickness;
@@ -85,19 +85,21 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout) {
     // instead of the whole lap's.
     for (double from = 0; from < lap; from += kSurfacePiece) {
         const double span = std::min(kSurfacePiece, lap - from);
+        CircuitParts::Piece piece{from, span};
         StripMesh road(layout);
         road.Add(from, span, at(-half), at(half), 0);
-        road.Build(scene, "Road");
+        piece.road = &road.Build(scene, "Road");
 
         StripMesh kerbs(layout);
         kerbs.Add(from, span, at(half), at(kerb), kKerbLift);
         kerbs.Add(from, span, at(-half), at(-kerb), kKerbLift);
-        kerbs.Build(scene, "Kerbs");
+        piece.kerbs = &kerbs.Build(scene, "Kerbs");
 
         StripMesh runOff(layout);
         runOff.Add(from, span, at(kerb), at(runoff), -kRunoffDrop);
         runOff.Add(from, span, at(-kerb), at(-runoff), -kRunoffDrop);
-        runOff.Build(scene, "RunOff");
+        piece.runOff = &runOff.Build(scene, "RunOff");
+        parts.pieces.push_back(piece);
     }
 
     // The lane's surface reaches under the wall on its inner side and under its outer wall.
@@ -108,7 +110,7 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout) {
         c.pit.entry, layout.pitLength(),
         [&](double s) { return side * std::max(layout.kerbEdge(), layout.PitInner(s) - 1.0); },
         [&](double s) { return side * (layout.PitOuter(s) + CircuitLayout::kBarrierThickness); }, -kRunoffDrop / 2);
-    lane.Build(scene, "PitLane");
+    parts.pitLane = &lane.Build(scene, "PitLane");
 
     // Ground under everything, below the lowest point of the lap: what falls lands somewhere.
     float lo = 1e9f, minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
@@ -121,6 +123,7 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout) {
         maxZ = std::max(maxZ, p.z);
     }
     auto& ground = scene.CreateObject("Ground");
+    parts.ground = &ground;
     ground.tag = "Terrain";
     ground.transform().localPosition = {(minX + maxX) / 2, lo - 1.5f, (minZ + maxZ) / 2};
     ground.AddComponent<BoxCollider>().size = {maxX - minX + 200, 2, maxZ - minZ + 200};
@@ -173,11 +176,12 @@ void BuildWall(Scene& scene, Transform& parent, const CircuitLayout& layout, dou
     }
 }
 
-void BuildBarriers(Scene& scene, const CircuitLayout& layout) {
+void BuildBarriers(Scene& scene, const CircuitLayout& layout, CircuitParts& parts) {
     const CircuitData& c = layout.data();
     const double lap = layout.line().length(), b = layout.barrierOffset();
     const double side = c.pit.side;
     auto& barriers = scene.CreateObject("Barriers");
+    parts.barriers = &barriers;
     Transform& parent = barriers.transform();
     auto at = [](double d) { return [d](double) { return d; }; };
     // The side away from the pits all the way round; the pit side outside the pit stretch.
@@ -253,11 +257,14 @@ void BuildBrakeMarkers(Scene& scene, const CircuitLayout& layout) {
 
 }  // namespace
 
-void BuildCircuitScene(Scene& scene, const CircuitData& data) {
+void BuildCircuitScene(Scene& scene, const CircuitData& file) {
+    auto& parts = scene.System<CircuitParts>();
+    parts.data = file;
+    const CircuitData& data = parts.data;
     const CircuitLayout layout(data);
     const Centreline& line = layout.line();
-    BuildSurfaces(scene, layout);
-    BuildBarriers(scene, layout);
+    BuildSurfaces(scene, layout, parts);
+    BuildBarriers(scene, layout, parts);
     BuildGates(scene, layout);
     BuildBrakeMarkers(scene, layout);
 

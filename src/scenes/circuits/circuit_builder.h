@@ -4,13 +4,30 @@
 // markers, racing line, the player's car with its camera rigs, four opponent cars and
 // "GameController".
 
-namespace torvex {
-class Scene;
-}
+#include <vector>
+
+#include "platform/engine/scene.h"
+#include "scenes/circuits/circuit_file.h"
 
 namespace torvex::circuits {
 
-struct CircuitData;
+/// What the builder leaves for dressing the circuit in the window (circuit_scenery.h): the
+/// circuit's file and its surface objects. Headless runs never read it.
+struct CircuitParts : SceneSystem {
+    explicit CircuitParts(Scene&) {}
+    struct Piece {
+        double from = 0, span = 0;  ///< (m) the stretch of lap the piece covers
+        GameObject* road = nullptr;
+        GameObject* kerbs = nullptr;
+        GameObject* runOff = nullptr;
+    };
+    CircuitData data;
+    std::vector<Piece> pieces;  ///< in lap order
+    GameObject* pitLane = nullptr;
+    GameObject* ground = nullptr;
+    GameObject* barriers = nullptr;  ///< parent of every barrier block
+    bool dressed = false;
+};
 
 /// (m) a node's height above the road: where a resting car's origin sits.
 inline constexpr float kNodeHeight = 0.0f;

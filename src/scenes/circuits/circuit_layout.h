@@ -13,6 +13,8 @@ public:
     static constexpr double kBarrierThickness = 1.0;  ///< (m)
     static constexpr double kPitTaper = 50.0;         ///< (m) along the lap, each end of the lane
     static constexpr double kRoadLift = 0.02;         ///< (m) road above the centreline's height
+    static constexpr float kKerbLift = 0.005f;        ///< (m) kerbs a little proud of the road
+    static constexpr float kRunoffDrop = 0.02f;       ///< (m) run-off a little below it
 
     explicit CircuitLayout(const CircuitData& data);
 
