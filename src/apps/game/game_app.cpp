@@ -5,6 +5,7 @@
 
 #include "ai/driving_bot.h"
 #include "apps/game/game_view.h"
+#include "apps/game/loading_screen.h"
 #include "apps/game/hud_icons.h"
 #include "apps/sim/args.h"
 #include "online/race_web_service.h"
@@ -171,6 +172,8 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
             sound->Update();
         }
     });
+    LoadingScreen loading;
+    ShowWhileLoading(rt, loading, *view, *window);
     rt.scenes().LoadSceneNow(options.scene);
     if (options.bot) AddBot(rt);
     out << "torvex: " << options.scene << " (F11 or Alt+Enter: fullscreen)\n";

@@ -20,15 +20,11 @@ std::unique_ptr<GameView> GameView::Create(Window& window, std::string* error) {
 
 GameView::~GameView() = default;
 
-namespace {
-
-/// A circuit's own scenery first: the stand-ins then leave what it dressed alone.
-void Dress(Scene& scene) {
+void GameView::Dress(Scene& scene) {
+    // A circuit's own scenery first: the stand-ins then leave what it dressed alone.
     circuits::DressCircuit(scene);
     EnsureStandInVisuals(scene);
 }
-
-}  // namespace
 
 void GameView::Attach(Runtime& runtime) {
     runtime.AddHook(FramePhase::Input, [&runtime] { Dress(runtime.scenes().active()); });
@@ -36,8 +32,12 @@ void GameView::Attach(Runtime& runtime) {
 
 void GameView::Draw(SceneManager& scenes, int width, int height, float dt) {
     Dress(scenes.active());  // a scene loaded since the frame began
-    list_.Gather(scenes);
-    renderer_->RenderScene(list_, width, height);
+    DrawOther(scenes, list_, width, height, dt);
+}
+
+void GameView::DrawOther(SceneManager& scenes, RenderList& list, int width, int height, float dt) {
+    list.Gather(scenes);
+    renderer_->RenderScene(list, width, height);
     renderer_->BindFrameTarget();
     canvas_->Draw(scenes, width, height, dt);
     renderer_->AddDraws(canvas_->lastDrawCalls(), canvas_->lastTriangles(), true);

@@ -13,6 +13,7 @@ namespace torvex {
 class CanvasDrawer;
 class Renderer;
 class Runtime;
+class Scene;
 class SceneManager;
 class Window;
 }  // namespace torvex
@@ -29,6 +30,10 @@ public:
     void Attach(Runtime& runtime);
     /// Draws one frame of `width` × `height` pixels into the frame picture.
     void Draw(SceneManager& scenes, int width, int height, float dt);
+    /// Draws the scenes of another runtime (a loading screen) through `list`, as Draw does.
+    void DrawOther(SceneManager& scenes, RenderList& list, int width, int height, float dt);
+    /// A circuit's scenery, then stand-ins for what a scene does not draw itself (once).
+    static void Dress(Scene& scene);
     /// Shows the frame picture in the window (then swap it).
     void Present(Window& window);
 

@@ -46,12 +46,14 @@ void SceneManager::ApplyPendingLoad() {
     if (pending_.empty()) return;
     std::string name = std::move(pending_);
     pending_.clear();
+    if (observer_) observer_(name, 0.0f);
     active_.reset();  // the old scene goes before the new one is built
     active_ = std::make_unique<Scene>(*runtime_, name);
     active_->building_ = true;
     builders_.find(name)->second(*active_);
     active_->building_ = false;
     active_->AwakePending();
+    if (observer_) observer_(name, 1.0f);
 }
 
 void SceneManager::DontDestroyOnLoad(GameObject& object) {

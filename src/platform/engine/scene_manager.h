@@ -33,6 +33,11 @@ public:
     bool LoadSceneNow(std::string_view name);
     bool hasPendingLoad() const { return !pending_.empty(); }
 
+    /// Told `(scene, 0)` before a scene is built and `(scene, 1)` once it is (a loading
+    /// screen draws between the two; the window may finish dressing the scene at 1).
+    using LoadObserver = std::function<void(const std::string& scene, float progress)>;
+    void SetLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
+
     Scene& active() { return *active_; }
     const Scene& active() const { return *active_; }
     const std::string& activeName() const { return active_->name(); }
@@ -47,6 +52,7 @@ public:
 private:
     friend class Runtime;
     void ApplyPendingLoad();
+    LoadObserver observer_;
 
     Runtime* runtime_;
     std::map<std::string, SceneBuilder, std::less<>> builders_;

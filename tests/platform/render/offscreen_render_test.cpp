@@ -10,6 +10,7 @@
 
 #include "apps/game/game_app.h"
 #include "apps/game/game_view.h"
+#include "apps/game/loading_screen.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/keys.h"
@@ -277,6 +278,29 @@ TEST_F(Offscreen, RaceFramesKeepToTheDrawCallBudget) {
     EXPECT_GT(s.staticBatches, 0);
     EXPECT_GT(s.culled, 0) << "the far side of the circuit is behind the camera";
     EXPECT_GT(s.triangles, 5000);
+}
+
+TEST_F(Offscreen, ALoadingScreenShowsWhileACircuitBuildsAndLeavesItDressed) {
+    Runtime rt;
+    RegisterScenes(rt.scenes());
+    game::LoadingScreen loading;
+    game::ShowWhileLoading(rt, loading, *view_, *window_);
+    ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
+    EXPECT_EQ(loading.title().text, "Loading TestCircuit");
+    EXPECT_FLOAT_EQ(loading.bar().value(), 1.0f);
+
+    // The last picture is the finished screen: dark, with the title's white type in the middle.
+    const RgbaImage f = view_->renderer().ReadFrame();
+    if (const char* dir = std::getenv("TORVEX_TEST_PICTURES")) WritePng(std::string(dir) + "/loading.png", f);
+    const Region all = Region::Mean(f, 0, 0, 1, 1);
+    EXPECT_LT(all.r + all.g + all.b, 0.6);
+    EXPECT_GT(Region::Count(f, 0.2f, 0.3f, 0.8f, 0.5f, White), 200);
+
+    // Dressed before its first frame: the race's first picture has its look already.
+    int drawn = 0;
+    for (const auto& g : rt.scenes().active().objects())
+        if (g->GetComponent<MeshRenderer>()) ++drawn;
+    EXPECT_GT(drawn, 10);
 }
 
 TEST_F(Offscreen, WithoutACameraOnlyTheSkyColourShows) {
