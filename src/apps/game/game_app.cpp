@@ -71,6 +71,12 @@ void DefaultRaceChoices(PreferenceStore& store) {
     if (!store.HasKey(prefkeys::kLaps)) store.SetInt(prefkeys::kLaps, 3);
 }
 
+bool SceneKnown(Runtime& rt, const std::string& scene, std::ostream& err) {
+    if (rt.scenes().IsRegistered(scene)) return true;
+    err << "torvex: no scene named '" << scene << "' (torvex-sim scene --list names them)\n";
+    return false;
+}
+
 }  // namespace
 
 int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, std::ostream& err) {
@@ -110,10 +116,7 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
     Log::OpenFile(DataDir() + "/torvex.log");
     Runtime rt;
     RegisterScenes(rt.scenes());
-    if (!rt.scenes().IsRegistered(options.scene)) {
-        err << "torvex: no scene named '" << options.scene << "' (torvex-sim scene --list names them)\n";
-        return kExitBadArguments;
-    }
+    if (!SceneKnown(rt, options.scene, err)) return kExitBadArguments;
     WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
@@ -191,10 +194,7 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
 int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& err) {
     Runtime rt;
     RegisterScenes(rt.scenes());
-    if (!rt.scenes().IsRegistered(options.scene)) {
-        err << "torvex: no scene named '" << options.scene << "' (torvex-sim scene --list names them)\n";
-        return kExitBadArguments;
-    }
+    if (!SceneKnown(rt, options.scene, err)) return kExitBadArguments;
     WindowOptions wo;
     wo.offscreen = true;
     wo.width = options.width;

@@ -376,7 +376,9 @@ void DressCircuit(Scene& scene, const Venue& venue) {
 }
 
 void DressCircuit(Scene& scene) {
-    if (auto* parts = scene.FindSystem<CircuitParts>()) DressCircuit(scene, VenueFor(parts->data.scene));
+    // Called every frame: the venue is looked up only for a scene still to dress.
+    auto* parts = scene.FindSystem<CircuitParts>();
+    if (parts && !parts->dressed) DressCircuit(scene, VenueFor(parts->data.scene));
 }
 
 }  // namespace torvex::circuits

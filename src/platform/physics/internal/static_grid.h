@@ -3,7 +3,7 @@
 // cover, for ray casts. A circuit has about a thousand static pieces; a wheel's ray touches
 // one or two cells, so it looks at a handful of them instead of walking Bullet's tree of all.
 
-#include <btBulletDynamicsCommon.h>
+#include <LinearMath/btVector3.h>
 
 #include <cstdint>
 #include <unordered_map>

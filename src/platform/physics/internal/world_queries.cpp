@@ -1,5 +1,6 @@
-// Ray casts. The broadphase finds the candidates; boxes are tested exactly here (a ray that
-// starts inside a box does not hit it), meshes and hulls by Bullet.
+// Ray casts. The static grid and the list of bodies give the candidates, each tried first by
+// its broadphase bounds; boxes are tested exactly here (a ray that starts inside a box does not
+// hit it), meshes and hulls by Bullet.
 
 #include <cmath>
 
@@ -51,24 +52,30 @@ bool RayBox(const btTransform& box, const Vector3& half, const btVector3& from, 
     return true;
 }
 
-struct BroadphaseRay final : btBroadphaseRayCallback {
-    BroadphaseRay(const btVector3& f, const btVector3& dir, btScalar length, bool triggers, const btCollisionObject* skip)
+struct RayQuery {
+    RayQuery(const btVector3& f, const btVector3& dir, btScalar length, const btCollisionObject* skip)
         : from(f), to(f + dir * length), fromPose(btMatrix3x3::getIdentity(), from),
-          toPose(btMatrix3x3::getIdentity(), to), hitTriggers(triggers), ignore(skip) {
+          toPose(btMatrix3x3::getIdentity(), to), length(length), ignore(skip) {
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+            inverseDir[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+            signs[i] = inverseDir[i] < 0.0f;
         }
-        m_lambda_max = length;
     }
 
-    bool process(const btBroadphaseProxy* proxy) override {
-        auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (obj == ignore) return true;
+    /// Tests `obj` if the ray crosses its broadphase bounds. Which triggers a ray looks at
+    /// is the caller's choice.
+    void Consider(const btCollisionObject* obj) {
+        const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
+        if (!proxy || obj == ignore) return;
+        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar enter = 0;
+        if (btRayAabb2(from, inverseDir, signs, bounds, enter, 0, length)) Test(obj);
+    }
+
+    void Test(const btCollisionObject* obj) {
         switch (static_cast<OwnerKind>(obj->getUserIndex())) {
             case OwnerKind::StaticCollider: {
                 auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
-                if (c->component->isTrigger && !hitTriggers) break;
                 if (c->halfExtents.x > 0)
                     TestBox(obj->getWorldTransform(), c->halfExtents, obj, c, nullptr);
                 else
@@ -77,7 +84,6 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
             }
             case OwnerKind::BodyTrigger: {
                 auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
-                if (!hitTriggers || (c->body && c->body->body.get() == ignore)) break;
                 if (WorldImpl::AsBox(c->component))
                     TestBox(obj->getWorldTransform(), c->halfExtents, obj, c, c->body);
                 else
@@ -99,7 +105,6 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
                 break;
             }
         }
-        return true;
     }
 
     void TestBox(const btTransform& pose, const Vector3& half, const btCollisionObject* obj, ColliderRec* c,
@@ -127,7 +132,9 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
 
     btVector3 from, to;
     btTransform fromPose, toPose;
-    bool hitTriggers;
+    btScalar length;
+    btVector3 inverseDir;
+    unsigned int signs[3] = {};
     const btCollisionObject* ignore;
     RayResult best;
 };
@@ -136,28 +143,17 @@ struct BroadphaseRay final : btBroadphaseRayCallback {
 
 bool WorldImpl::Raycast(const btVector3& from, const btVector3& dir, btScalar length, bool hitTriggers,
                         const btCollisionObject* ignore, RayResult& out) {
-    BroadphaseRay ray(from, dir, length, hitTriggers, ignore);
-    // Static colliders from the grid, bodies and their triggers (a few cars) one by one;
-    // each by its broadphase bounds first, as Bullet's own tree would.
-    auto consider = [&](const btCollisionObject* obj) {
-        const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
-        if (!proxy) return;
-        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
-        btScalar enter = 0;
-        if (btRayAabb2(ray.from, ray.m_rayDirectionInverse, ray.m_signs, bounds, enter, 0, ray.m_lambda_max))
-            ray.process(proxy);
-    };
+    RayQuery ray(from, dir, length, ignore);
     staticGrid.Near(ray.from, ray.to, rayScratch);
-    for (ColliderRec* c : rayScratch) {
-        if (c->component->isTrigger && !hitTriggers) continue;
-        consider(c->object.get());
-    }
+    for (ColliderRec* c : rayScratch)
+        if (hitTriggers || !c->component->isTrigger) ray.Consider(c->object.get());
+    // Bodies and the triggers riding on them (but not on the ignored body): a few cars.
     for (const auto& b : bodies) {
         if (!b->inWorld) continue;
-        consider(b->body.get());
-        if (hitTriggers)
+        ray.Consider(b->body.get());
+        if (hitTriggers && b->body.get() != ignore)
             for (ColliderRec* t : b->triggers)
-                if (t->object) consider(t->object.get());
+                if (t->object) ray.Consider(t->object.get());
     }
     if (!ray.best.collider) return false;
     out = ray.best;
