@@ -84,6 +84,7 @@ float CarEngine::SenseObstacles() {
         m = -0.5f;
     }
     Seen c = cast(leftPoint, forward);
+    const RaycastHit straightLeft = hit;
     if (c == Seen::Obstacle) {
         avoiding = true;
         m += 1;
@@ -91,9 +92,11 @@ float CarEngine::SenseObstacles() {
         avoiding = true;
         m += 0.5f;
     }
-    if (m == 0 && cast(leftPoint, forward) == Seen::Obstacle) {
+    // The last ray is the left straight one again: nothing has moved since, so its answer
+    // is the one already had.
+    if (m == 0 && c == Seen::Obstacle) {
         avoiding = true;
-        m = hit.normal.x < 0 ? -1.0f : 1.0f;
+        m = straightLeft.normal.x < 0 ? -1.0f : 1.0f;
     }
     return m;
 }

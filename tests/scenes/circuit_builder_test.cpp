@@ -7,7 +7,10 @@
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
+#include "race/dot_truck_controller.h"
 #include "scenes/circuits/circuit_builder.h"
 #include "scenes/circuits/circuit_checks.h"
 #include "scenes/circuits/circuit_file.h"
@@ -29,12 +32,37 @@ TEST_F(CircuitBuilderTest, SurfacesAreTerrainAndBarriersAreNot) {
     }
     GameObject* barriers = s.Find("Barriers");
     ASSERT_NE(barriers, nullptr);
-    ASSERT_GT(barriers->transform().childCount(), 50);
+    ASSERT_GT(barriers->transform().childCount(), 5);
     for (Transform* t : barriers->transform().children()) {
         EXPECT_NE(t->gameObject().tag, "Terrain");
-        auto* box = t->gameObject().GetComponent<BoxCollider>();
-        ASSERT_NE(box, nullptr);
-        EXPECT_FALSE(box->isTrigger) << "the first collider stops cars; the touch volume comes second";
+        auto* mesh = t->gameObject().GetComponent<MeshCollider>();
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_FALSE(mesh->isTrigger) << "the first collider stops cars; the touch volume comes second";
+        EXPECT_GE(mesh->triangles().size(), 36u) << "at least one block of twelve triangles";
+    }
+}
+
+TEST_F(CircuitBuilderTest, ACarThrownAtABarrierStopsThereAndTakesAHit) {
+    prefs.SetInt(prefkeys::kTipoCarrera, 1);
+    prefs.SetInt(prefkeys::kLaps, 3);
+    Scene& s = Load("TinyCircuit");
+    auto* car = s.Find("Torvex2018")->GetComponent<Dot_Truck_Controller>();
+    ASSERT_NE(car, nullptr);
+    car->SetDamageOptions(true);
+    const CircuitLayout layout(data);
+    const Centreline& line = layout.line();
+    for (float side : {1.0f, -1.0f}) {
+        const double at = line.length() * (side > 0 ? 0.3 : 0.8);
+        // Across the road at 15 m/s, square to the wall.
+        const float heading = static_cast<float>(line.HeadingDeg(at)) + side * 90;
+        car->transform().SetPositionAndRotation(layout.RoadPoint(at, 0, 0.6), Quaternion::Euler(0, heading, 0));
+        auto* body = car->GetComponent<Rigidbody>();
+        body->SetVelocity(car->transform().forward() * 15.0f);
+        const float before = car->getDamage();
+        rt.RunFrames(120);
+        const auto where = line.Project(car->transform().position());
+        EXPECT_LT(where.distance, layout.barrierOffset()) << "side " << side << ": the wall held";
+        EXPECT_GT(car->getDamage(), before) << "side " << side << ": touching the wall is a hit";
     }
 }
 

@@ -9,17 +9,23 @@ GameObject::~GameObject() {
     components_.clear();
     transform_.DetachFromParent();
     for (Transform* c : transform_.children_) c->parent_ = nullptr;
+    Transform::HierarchyChanged();
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().active_) return false;
-    return true;
+    const std::uint64_t now = Transform::HierarchyEpoch();
+    if (activeEpoch_ == now) return activeInHierarchy_;
+    bool active = true;
+    for (const Transform* t = &transform_; t && active; t = t->parent()) active = t->gameObject().active_;
+    activeInHierarchy_ = active;
+    activeEpoch_ = now;
+    return active;
 }
 
 void GameObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    Transform::HierarchyChanged();
     if (active && !scene_->building()) scene_->AwakePending();
 }
 

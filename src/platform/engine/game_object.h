@@ -2,6 +2,7 @@
 // A named, tagged object of a scene with a transform and owned components.
 // Objects are created and destroyed only through their Scene.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,6 +82,10 @@ private:
     Scene* scene_;
     bool active_ = true;
     bool destroyed_ = false;
+    // activeInHierarchy as last worked out, good while no object anywhere changed its activity
+    // or parent since: colliders ask every physics step.
+    mutable bool activeInHierarchy_ = true;
+    mutable std::uint64_t activeEpoch_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -45,10 +45,13 @@ void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
     SetRotation(Quaternion::LookRotation(dir, worldUp));
 }
 
+std::uint64_t Transform::hierarchyEpoch_ = 1;
+
 void Transform::DetachFromParent() {
     if (!parent_) return;
     std::erase(parent_->children_, this);
     parent_ = nullptr;
+    HierarchyChanged();
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
@@ -59,6 +62,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    HierarchyChanged();
     if (worldPositionStays) SetPositionAndRotation(pos, rot);
 }
 

@@ -5,6 +5,7 @@
 // (hierarchies here are a few levels deep). Children are owned by their GameObject's scene,
 // never by the transform.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
     std::vector<Transform*> Descendants() const;
     bool IsChildOf(const Transform& other) const;
 
+    /// Grows whenever any object anywhere changes its parent or its own activity: what was
+    /// worked out from the hierarchy under an older value may be stale.
+    static std::uint64_t HierarchyEpoch() { return hierarchyEpoch_; }
+    static void HierarchyChanged() { ++hierarchyEpoch_; }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -68,6 +74,7 @@ private:
     GameObject* owner_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    static std::uint64_t hierarchyEpoch_;
 };
 
 }  // namespace torvex

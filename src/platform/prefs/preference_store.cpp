@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <system_error>
 
 #include "platform/engine/log.h"
@@ -31,7 +32,7 @@ constexpr const char* kSchema =
     "     OR (type = 'string' AND typeof(value) = 'text'))"
     ") WITHOUT ROWID";
 
-enum Statement { kGet, kPut, kDelete, kDeleteAll, kList, kStatementCount };
+enum Statement { kGet, kPut, kDelete, kDeleteAll, kList, kDataVersion, kStatementCount };
 
 constexpr std::array<const char*, kStatementCount> kStatementSql = {
     "SELECT type, value FROM prefs WHERE key = ?1",
@@ -40,6 +41,7 @@ constexpr std::array<const char*, kStatementCount> kStatementSql = {
     "DELETE FROM prefs WHERE key = ?1",
     "DELETE FROM prefs",
     "SELECT key, type, value FROM prefs ORDER BY key",
+    "PRAGMA data_version",
 };
 
 using Value = std::variant<std::int32_t, float, std::string>;
@@ -160,10 +162,16 @@ struct PreferenceStore::Impl {
     bool persistent = false;  // false: the connection is in memory
     sqlite3* db = nullptr;
     std::array<sqlite3_stmt*, kStatementCount> statements{};
+    // What reads have found, kept while no other connection has written to the file: the
+    // game reads a few keys every frame. Own writes update it as they go.
+    std::map<std::string, std::optional<Value>, std::less<>> cache;
+    std::int64_t cacheVersion = -1;
 
     ~Impl() { Close(); }
 
     void Close() {
+        cache.clear();
+        cacheVersion = -1;
         for (auto*& s : statements) {
             sqlite3_finalize(s);
             s = nullptr;
@@ -330,21 +338,45 @@ struct PreferenceStore::Impl {
 
     std::string Message(int rc) const { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
+    // The file's data version, which changes when another connection commits; -1 when it
+    // cannot be read (nothing is cached then).
+    std::int64_t DataVersion() {
+        Use use(statements[kDataVersion]);
+        return sqlite3_step(use.get()) == SQLITE_ROW ? sqlite3_column_int64(use.get(), 0) : -1;
+    }
+
     std::optional<Value> Lookup(std::string_view key) {
         if (!db) return std::nullopt;
+        const std::int64_t version = DataVersion();
+        if (version != cacheVersion || version < 0) {
+            cache.clear();
+            cacheVersion = version;
+        }
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        std::optional<Value> found;
+        if (!Read(key, found)) return std::nullopt;
+        if (version >= 0) cache.emplace(std::string(key), found);
+        return found;
+    }
+
+    // False when the read failed (and was logged).
+    bool Read(std::string_view key, std::optional<Value>& found) {
         int rc;
         std::string message;
         {
             Use use(statements[kGet]);
-            if (!BindText(use.get(), 1, key)) return std::nullopt;
+            if (!BindText(use.get(), 1, key)) return false;
             rc = sqlite3_step(use.get());
-            if (rc == SQLITE_ROW) return Decode(use.get(), 0, 1);
-            if (rc == SQLITE_DONE) return std::nullopt;
+            if (rc == SQLITE_ROW) {
+                found = Decode(use.get(), 0, 1);
+                return true;
+            }
+            if (rc == SQLITE_DONE) return true;
             message = Message(rc);
         }
         // After a recovery the fresh store has no such key either.
         Handle(rc, message, "reading '" + Printable(key) + "'");
-        return std::nullopt;
+        return false;
     }
 
     bool Put(std::string_view key, const Value& value) {
@@ -364,16 +396,37 @@ struct PreferenceStore::Impl {
                     return false;
                 }
                 rc = sqlite3_step(s);
-                if (rc == SQLITE_DONE) return true;
+                if (rc == SQLITE_DONE) {
+                    Remember(key, value);
+                    return true;
+                }
                 message = Message(rc);
             }
+            Forget(key);
             if (!Handle(rc, message, "writing '" + Printable(key) + "'")) return false;
         }
         return false;
     }
 
+    void Remember(std::string_view key, std::optional<Value> value) {
+        if (cacheVersion < 0) return;
+        if (auto it = cache.find(key); it != cache.end())
+            it->second = std::move(value);
+        else
+            cache.emplace(std::string(key), std::move(value));
+    }
+
+    void Forget(std::string_view key) {
+        if (auto it = cache.find(key); it != cache.end()) cache.erase(it);
+    }
+
     // A statement without result rows; `key` is bound when the statement takes one.
     bool Run(Statement which, std::string_view key, const std::string& what) {
+        // Whatever it does to the rows, the cache learns it from them again.
+        if (which == kDelete)
+            Forget(key);
+        else
+            cache.clear();
         for (int attempt = 0; attempt < 2 && db; ++attempt) {
             int rc;
             std::string message;

@@ -69,6 +69,20 @@ public:
         return g;
     }
 
+    /// Adds this mesh's strips to `onto`'s collider, leaving an object of its own without one.
+    GameObject& BuildInto(Scene& scene, const std::string& name, GameObject& onto) {
+        auto* mesh = onto.GetComponent<MeshCollider>();
+        std::vector<Vector3> vertices = mesh->vertices();
+        std::vector<int> triangles = mesh->triangles();
+        const int base = static_cast<int>(vertices.size());
+        vertices.insert(vertices.end(), vertices_.begin(), vertices_.end());
+        for (int i : triangles_) triangles.push_back(base + i);
+        mesh->SetMesh(std::move(vertices), std::move(triangles));
+        auto& g = scene.CreateObject(name);
+        g.tag = "Terrain";
+        return g;
+    }
+
 private:
     const CircuitLayout& layout_;
     std::vector<Vector3> vertices_;
@@ -82,7 +96,8 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     auto at = [](double d) { return [d](double) { return d; }; };
 
     // In pieces of the lap: a wheel's or a sensor's short ray then searches one small mesh
-    // instead of the whole lap's.
+    // instead of the whole lap's. Kerbs and run-off share the road's collider (a ray tries one
+    // mesh where it tried three); their own objects carry only what the window paints.
     for (double from = 0; from < lap; from += kSurfacePiece) {
         const double span = std::min(kSurfacePiece, lap - from);
         CircuitParts::Piece piece{from, span};
@@ -93,12 +108,12 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
         StripMesh kerbs(layout);
         kerbs.Add(from, span, at(half), at(kerb), kKerbLift);
         kerbs.Add(from, span, at(-half), at(-kerb), kKerbLift);
-        piece.kerbs = &kerbs.Build(scene, "Kerbs");
+        piece.kerbs = &kerbs.BuildInto(scene, "Kerbs", *piece.road);
 
         StripMesh runOff(layout);
         runOff.Add(from, span, at(kerb), at(runoff), -kRunoffDrop);
         runOff.Add(from, span, at(-kerb), at(-runoff), -kRunoffDrop);
-        piece.runOff = &runOff.Build(scene, "RunOff");
+        piece.runOff = &runOff.BuildInto(scene, "RunOff", *piece.road);
         parts.pieces.push_back(piece);
     }
 
@@ -129,11 +144,73 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     ground.AddComponent<BoxCollider>().size = {maxX - minX + 200, 2, maxZ - minZ + 200};
 }
 
+/// Gathers barrier blocks into runs: each run is one object with a solid mesh (the blocks) and
+/// a touch mesh a little proud of it, so that a race polls and files a few hundred colliders
+/// instead of a couple of thousand.
+class BarrierRuns {
+public:
+    BarrierRuns(Scene& scene, Transform& parent, CircuitParts& parts) : scene_(scene), parent_(parent), parts_(parts) {}
+    ~BarrierRuns() { Close(); }
+
+    void Add(const Vector3& centre, float headingDeg, const Vector3& size) {
+        if (length_ + size.z > kRunLength) Close();
+        const Quaternion turn = Quaternion::Euler(0, headingDeg, 0);
+        AppendBox(solid_, size, centre, turn);
+        AppendBox(skin_, {size.x + 2 * kDamageSkin, size.y, size.z}, centre, turn);
+        blocks_.push_back({centre, headingDeg, size, nullptr});
+        length_ += size.z;
+    }
+
+    /// Ends the run being gathered; the next block starts a new one.
+    void Close() {
+        if (blocks_.empty()) return;
+        auto& run = scene_.CreateObject("Barrier", &parent_);
+        run.AddComponent<MeshCollider>().SetMesh(std::move(solid_.vertices), std::move(solid_.triangles));
+        auto& touch = run.AddComponent<MeshCollider>();
+        touch.isTrigger = true;
+        touch.SetMesh(std::move(skin_.vertices), std::move(skin_.triangles));
+        for (CircuitParts::Block& b : blocks_) {
+            b.run = &run;
+            parts_.barrierBlocks.push_back(b);
+        }
+        blocks_.clear();
+        solid_ = {};
+        skin_ = {};
+        length_ = 0;
+    }
+
+private:
+    struct Triangles {
+        std::vector<Vector3> vertices;
+        std::vector<int> triangles;
+    };
+    // (m) short enough that a run's bounds cover a few ground cells of the ray grid.
+    static constexpr float kRunLength = 120.0f;
+
+    static void AppendBox(Triangles& t, const Vector3& size, const Vector3& centre, const Quaternion& turn) {
+        const int base = static_cast<int>(t.vertices.size());
+        const Vector3 h = size * 0.5f;
+        for (int i = 0; i < 8; ++i)
+            t.vertices.push_back(centre + turn * Vector3{i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z});
+        // Two triangles per face, wound outward.
+        static constexpr int kFaces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                              {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+        for (const auto& f : kFaces)
+            for (int k : f) t.triangles.push_back(base + k);
+    }
+
+    Scene& scene_;
+    Transform& parent_;
+    CircuitParts& parts_;
+    std::vector<CircuitParts::Block> blocks_;
+    Triangles solid_, skin_;
+    float length_ = 0;
+};
+
 /// Blocks along the curve `offset(s)` (signed, to the block's road face) from `from` over
 /// `span`, the block's body standing outward by `outward` (+1 right, -1 left).
 template <class Offset>
-void BuildWall(Scene& scene, Transform& parent, const CircuitLayout& layout, double from, double span, Offset offset,
-               float outward) {
+void BuildWall(BarrierRuns& runs, const CircuitLayout& layout, double from, double span, Offset offset, float outward) {
     const float half = static_cast<float>(CircuitLayout::kBarrierThickness / 2);
     auto wallPoint = [&](double s) { return layout.RoadPoint(s, offset(s) + outward * half); };
     double start = from;
@@ -162,18 +239,12 @@ void BuildWall(Scene& scene, Transform& parent, const CircuitLayout& layout, dou
         float heading = std::atan2(dir.x, dir.z) * kRadToDeg;
         float length = std::hypot(dir.x, dir.z) + kBarrierOverlap;
         Vector3 centre = mid + Vector3{0, (kBarrierHeight - kBarrierFooting) / 2, 0};
-        auto& block = BuildStaticBox(scene, "Barrier", centre,
-                                     {static_cast<float>(CircuitLayout::kBarrierThickness),
-                                      kBarrierHeight + kBarrierFooting, length},
-                                     heading, "Untagged", &parent);
-        // A touch volume a little bigger than the block: touching a barrier is a hit.
-        auto& skin = block.AddComponent<BoxCollider>();
-        skin.isTrigger = true;
-        skin.size = {static_cast<float>(CircuitLayout::kBarrierThickness) + 2 * kDamageSkin,
-                     kBarrierHeight + kBarrierFooting, length};
+        runs.Add(centre, heading,
+                 {static_cast<float>(CircuitLayout::kBarrierThickness), kBarrierHeight + kBarrierFooting, length});
         start = stop;
         a = b;
     }
+    runs.Close();
 }
 
 void BuildBarriers(Scene& scene, const CircuitLayout& layout, CircuitParts& parts) {
@@ -182,17 +253,17 @@ void BuildBarriers(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     const double side = c.pit.side;
     auto& barriers = scene.CreateObject("Barriers");
     parts.barriers = &barriers;
-    Transform& parent = barriers.transform();
+    BarrierRuns runs(scene, barriers.transform(), parts);
     auto at = [](double d) { return [d](double) { return d; }; };
     // The side away from the pits all the way round; the pit side outside the pit stretch.
-    BuildWall(scene, parent, layout, 0, lap, at(-side * b), static_cast<float>(-side));
-    BuildWall(scene, parent, layout, c.pit.exit, lap - layout.pitLength(), at(side * b), static_cast<float>(side));
+    BuildWall(runs, layout, 0, lap, at(-side * b), static_cast<float>(-side));
+    BuildWall(runs, layout, c.pit.exit, lap - layout.pitLength(), at(side * b), static_cast<float>(side));
     // Round the lane: its outer wall meets the track's barrier at both ends.
-    BuildWall(scene, parent, layout, c.pit.entry, layout.pitLength(), [&](double s) { return side * layout.PitOuter(s); },
+    BuildWall(runs, layout, c.pit.entry, layout.pitLength(), [&](double s) { return side * layout.PitOuter(s); },
               static_cast<float>(side));
     // Between lane and track.
     double wall = layout.line().Ahead(layout.pitWallFrom(), layout.pitWallTo());
-    BuildWall(scene, parent, layout, layout.pitWallFrom(), wall, at(side * b), static_cast<float>(side));
+    BuildWall(runs, layout, layout.pitWallFrom(), wall, at(side * b), static_cast<float>(side));
 }
 
 /// A trigger across the lap at s from offset dMin to dMax (signed), tagged "Terrain" so that

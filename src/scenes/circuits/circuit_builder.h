@@ -25,7 +25,15 @@ struct CircuitParts : SceneSystem {
     std::vector<Piece> pieces;  ///< in lap order
     GameObject* pitLane = nullptr;
     GameObject* ground = nullptr;
-    GameObject* barriers = nullptr;  ///< parent of every barrier block
+    /// One block of a barrier: its run object carries the colliders of several blocks.
+    struct Block {
+        Vector3 centre;         ///< (m) world
+        float headingDeg = 0;   ///< its length along this heading
+        Vector3 size;           ///< (m) thickness, height, length
+        GameObject* run = nullptr;
+    };
+    GameObject* barriers = nullptr;     ///< parent of every barrier run
+    std::vector<Block> barrierBlocks;   ///< in the order they were laid, run by run
     bool dressed = false;
 };
 

@@ -130,7 +130,9 @@ CircuitReport CheckCircuit(int number, std::string_view sceneName, const std::st
     for (size_t i = 0; i < nodes.size(); ++i) {
         Vector3 p = nodes[i]->position(), q = nodes[(i + 1) % nodes.size()]->position();
         r.lengthM += Distance(p, q);
-        if (!Under(scene, p, "Road")) r.nodesOnRoad = false;
+        // The road's collider carries its kerbs and run-off too: the offset says which.
+        const bool onTarmac = i >= data.nodes.size() || std::abs(data.nodes[i][1]) <= layout.halfRoad();
+        if (!Under(scene, p, "Road") || !onTarmac) r.nodesOnRoad = false;
         Vector3 lift{0, kWheelHeight - kNodeHeight, 0};
         if (!ClearPath(scene, p + lift, q + lift)) r.nodesReachable = false;
     }

@@ -91,7 +91,7 @@ public:
         }
         if (parts_.pitLane) AddRenderer(*parts_.pitLane, PitLaneMesh(), SurfaceMaterial(), true, false);
         if (parts_.ground) DressGround(*parts_.ground);
-        if (parts_.barriers) DressBarriers(*parts_.barriers);
+        DressBarriers();
         for (const char* set : {"BrakeMarkers1Lap", "BrakeMarkers"})
             if (GameObject* root = scene_.FindIncludingInactive(set)) DressBoards(*root);
 
@@ -271,51 +271,59 @@ private:
         AddRenderer(ground, std::move(mesh), SurfaceMaterial(), true, false);
     }
 
-    void DressBarriers(GameObject& barriers) const {
+    /// One mesh per barrier run, on the run's object, each block painted for where it stands.
+    void DressBarriers() const {
         const CircuitData& c = parts_.data;
         const Color red = Paint(0.82f, 0.12f, 0.1f), white = Paint(0.93f, 0.93f, 0.92f);
         const Color tyres = Paint(0.09f, 0.09f, 0.1f), concrete = Paint(0.7f, 0.69f, 0.66f);
         const Color steel = Paint(0.78f, 0.8f, 0.82f);
-        int index = 0;
-        for (Transform* t : barriers.transform().children()) {
-            GameObject& block = t->gameObject();
-            const auto* box = block.GetComponent<BoxCollider>();
-            if (!box || block.GetComponent<MeshRenderer>()) continue;
-            const bool odd = index++ % 2;
-            const Color belt = odd ? white : red;
-            // Overlapping blocks: every other one stands 2 cm proud, so faces never fight.
-            const Vector3 size = box->size + (odd ? Vector3{0.02f, 0.02f, 0} : Vector3::zero());
-            const auto at = line_.Project(t->position());
-            const bool pitSide = (at.d > 0) == (c.pit.side > 0) && layout_.InPitStretch(at.s);
-            const bool laneWall = pitSide && at.distance < layout_.barrierOffset() + 1.2;
-            const bool laneOuter = pitSide && !laneWall;
-            // Which local x faces the road.
-            const Vector3 toTrack = line_.Position(at.s) - t->position();
-            const float face = Dot(t->right(), toTrack) > 0 ? 1.0f : -1.0f;
-            const float x = face * (size.x / 2 + 0.02f), road = -kFootingDrop;
-            auto band = [&](float y0, float y1, const Color& colour, Mesh& m) {
-                AddBox(m, {0.04f, y1 - y0, size.z}, {x, road + (y0 + y1) / 2, 0}, colour);
-            };
+        const auto& blocks = parts_.barrierBlocks;
+        size_t index = 0;
+        for (size_t first = 0; first < blocks.size();) {
+            GameObject* run = blocks[first].run;
+            size_t last = first;
             Mesh m;
-            const double bend = line_.Curvature(at.s);
-            const bool outside = (bend > 0) == (at.d < 0);
-            if (laneWall || laneOuter) {
-                AddBox(m, size, Vector3::zero(), concrete);
-                band(0.9f, 1.2f, laneWall ? white : Paint(0.3f, 0.3f, 0.32f), m);
-            } else if (venue_.street) {
-                AddBox(m, size, Vector3::zero(), concrete);
-                band(0.55f, 1.2f, belt, m);
-            } else if (outside && std::abs(bend) > 1 / 90.0) {
-                // A tyre wall on the outside of a tight bend, its belt in red and white.
-                AddBox(m, size, Vector3::zero(), tyres);
-                band(0.1f, 1.1f, belt, m);
-            } else {
-                // Armco rails in front of a painted block.
-                AddBox(m, size, Vector3::zero(), belt);
-                band(0.35f, 0.6f, steel, m);
-                band(0.8f, 1.05f, steel, m);
+            for (; last < blocks.size() && blocks[last].run == run; ++last, ++index) {
+                const CircuitParts::Block& block = blocks[last];
+                const bool odd = index % 2;
+                const Color belt = odd ? white : red;
+                // Overlapping blocks: every other one stands 2 cm proud, so faces never fight.
+                const Vector3 size = block.size + (odd ? Vector3{0.02f, 0.02f, 0} : Vector3::zero());
+                const Matrix4 place = Placement(block.centre, block.headingDeg);
+                const auto at = line_.Project(block.centre);
+                const bool pitSide = (at.d > 0) == (c.pit.side > 0) && layout_.InPitStretch(at.s);
+                const bool laneWall = pitSide && at.distance < layout_.barrierOffset() + 1.2;
+                const bool laneOuter = pitSide && !laneWall;
+                // Which local x faces the road.
+                const Vector3 toTrack = line_.Position(at.s) - block.centre;
+                const Vector3 right = Quaternion::Euler(0, block.headingDeg, 0) * Vector3::right();
+                const float face = Dot(right, toTrack) > 0 ? 1.0f : -1.0f;
+                const float x = face * (size.x / 2 + 0.02f), road = -kFootingDrop;
+                auto band = [&](float y0, float y1, const Color& colour) {
+                    AddBox(m, {0.04f, y1 - y0, size.z}, {x, road + (y0 + y1) / 2, 0}, colour, place);
+                };
+                const double bend = line_.Curvature(at.s);
+                const bool outside = (bend > 0) == (at.d < 0);
+                if (laneWall || laneOuter) {
+                    AddBox(m, size, Vector3::zero(), concrete, place);
+                    band(0.9f, 1.2f, laneWall ? white : Paint(0.3f, 0.3f, 0.32f));
+                } else if (venue_.street) {
+                    AddBox(m, size, Vector3::zero(), concrete, place);
+                    band(0.55f, 1.2f, belt);
+                } else if (outside && std::abs(bend) > 1 / 90.0) {
+                    // A tyre wall on the outside of a tight bend, its belt in red and white.
+                    AddBox(m, size, Vector3::zero(), tyres, place);
+                    band(0.1f, 1.1f, belt);
+                } else {
+                    // Armco rails in front of a painted block.
+                    AddBox(m, size, Vector3::zero(), belt, place);
+                    band(0.35f, 0.6f, steel);
+                    band(0.8f, 1.05f, steel);
+                }
             }
-            AddRenderer(block, std::move(m), PaintedMaterial(), true, true);
+            // The run's object stands at the origin: its blocks are placed in world terms.
+            if (run && !run->GetComponent<MeshRenderer>()) AddRenderer(*run, std::move(m), PaintedMaterial(), true, true);
+            first = last;
         }
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/runtime.h"
 
 namespace torvex {
@@ -31,6 +33,33 @@ TEST_F(TransformTest, WorldPoseComposesThroughParents) {
     child.transform().SetPosition({10, 5, 0});
     ExpectNear(child.transform().localPosition, {0, 5, 0});
     ExpectNear(child.transform().position(), {10, 5, 0});
+}
+
+TEST_F(TransformTest, ActivityInTheHierarchyFollowsEveryChangeAboveIt) {
+    // a - b - c, and d beside them; each step asks c first, so a stale answer would show.
+    auto& a = scene.CreateObject("a");
+    auto& b = scene.CreateObject("b", &a.transform());
+    auto& c = scene.CreateObject("c", &b.transform());
+    auto& d = scene.CreateObject("d");
+    ASSERT_TRUE(c.activeInHierarchy());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool cActive;
+    };
+    const Step steps[] = {
+        {"grandparent off", [&] { a.SetActive(false); }, false},
+        {"grandparent on", [&] { a.SetActive(true); }, true},
+        {"moved under an inactive object", [&] { d.SetActive(false), b.transform().SetParent(&d.transform()); }, false},
+        {"that object on again", [&] { d.SetActive(true); }, true},
+        {"itself off", [&] { c.SetActive(false); }, false},
+        {"itself on, parent off", [&] { c.SetActive(true), b.SetActive(false); }, false},
+        {"taken out to the top", [&] { c.transform().SetParent(nullptr); }, true},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(c.activeInHierarchy(), s.cActive) << s.what;
+    }
 }
 
 TEST_F(TransformTest, ScaleAppliesToChildrenNotToOwnPosition) {

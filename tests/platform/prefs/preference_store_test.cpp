@@ -183,10 +183,20 @@ TEST(PreferenceStoreFile, TwoHandlesOnOneFileSeeEachOthersWrites) {
     test::TempDir dir;
     PreferenceStore game = PreferenceStore::Open(dir.File("prefs.db"));
     PreferenceStore tool = PreferenceStore::Open(dir.File("prefs.db"));
+    // Each side has read the key before the other writes it: what a handle remembers of its
+    // reads gives way to the other's writes.
+    EXPECT_FALSE(game.HasKey(prefkeys::kCoins));
     ASSERT_TRUE(tool.SetInt(prefkeys::kCoins, 5000));
     EXPECT_EQ(game.GetInt(prefkeys::kCoins), 5000);
+    ASSERT_TRUE(game.SetInt(prefkeys::kCoins, 7));
+    EXPECT_EQ(game.GetInt(prefkeys::kCoins), 7);
+    EXPECT_EQ(tool.GetInt(prefkeys::kCoins), 7);
     ASSERT_TRUE(game.DeleteAll());
     EXPECT_FALSE(tool.HasKey(prefkeys::kCoins));
+    EXPECT_FALSE(game.HasKey(prefkeys::kCoins));
+    ASSERT_TRUE(tool.SetString(prefkeys::kCoins, "many"));
+    EXPECT_EQ(game.GetInt(prefkeys::kCoins), 0) << "a string now: no int";
+    EXPECT_EQ(game.GetString(prefkeys::kCoins), "many");
 }
 
 TEST(PreferenceStoreFile, ZeroByteFileIsAnEmptyStoreAndStaysWhereItIs) {

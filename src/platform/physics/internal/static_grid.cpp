@@ -18,8 +18,9 @@ int StaticGrid::CellOf(btScalar v) {
     return static_cast<int>(std::floor(std::clamp(v / kCellSize, -1.0e9f, 1.0e9f)));
 }
 
-void StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax) {
+void StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger) {
     Remove(c);
+    const Entry entry{aabbMin, aabbMax, &c, trigger};
     c.filed = true;
     boundsMin_.setMin(aabbMin);
     boundsMax_.setMax(aabbMax);
@@ -30,46 +31,53 @@ void StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector
     const int64_t count = (static_cast<int64_t>(c.gridX1) - c.gridX0 + 1) * (static_cast<int64_t>(c.gridZ1) - c.gridZ0 + 1);
     c.gridLarge = count > kLargestFiled;
     if (c.gridLarge) {
-        large_.push_back(&c);
+        large_.push_back(entry);
         return;
     }
     for (int x = c.gridX0; x <= c.gridX1; ++x)
-        for (int z = c.gridZ0; z <= c.gridZ1; ++z) cells_[Key(x, z)].push_back(&c);
+        for (int z = c.gridZ0; z <= c.gridZ1; ++z) cells_[Key(x, z)].push_back(entry);
 }
 
 void StaticGrid::Remove(ColliderRec& c) {
     if (!c.filed) return;
     c.filed = false;
+    auto mine = [&c](const Entry& e) { return e.collider == &c; };
     if (c.gridLarge) {
-        std::erase(large_, &c);
+        std::erase_if(large_, mine);
         return;
     }
     for (int x = c.gridX0; x <= c.gridX1; ++x)
         for (int z = c.gridZ0; z <= c.gridZ1; ++z) {
             auto it = cells_.find(Key(x, z));
             if (it == cells_.end()) continue;
-            std::erase(it->second, &c);
+            std::erase_if(it->second, mine);
             if (it->second.empty()) cells_.erase(it);
         }
 }
 
-void StaticGrid::Take(ColliderRec* c, std::vector<ColliderRec*>& out) const {
-    if (c->gridStamp == stamp_) return;
-    c->gridStamp = stamp_;
-    out.push_back(c);
+void StaticGrid::Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
+    if (e.trigger && !triggers) return;
+    const btVector3 bounds[2] = {e.aabbMin, e.aabbMax};
+    btScalar enter = 0;
+    if (!btRayAabb2(ray.from, ray.inverseDir, ray.signs, bounds, enter, 0, ray.length)) return;
+    if (e.collider->gridStamp == stamp_) return;
+    e.collider->gridStamp = stamp_;
+    out.push_back(e.collider);
 }
 
-void StaticGrid::TakeCell(int x, int z, std::vector<ColliderRec*>& out) const {
+void StaticGrid::TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
     auto it = cells_.find(Key(x, z));
     if (it == cells_.end()) return;
-    for (ColliderRec* c : it->second) Take(c, out);
+    for (const Entry& e : it->second) Take(e, ray, triggers, out);
 }
 
-void StaticGrid::Near(const btVector3& from, const btVector3& to, std::vector<ColliderRec*>& out) {
+void StaticGrid::Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) {
     out.clear();
     ++stamp_;
-    for (ColliderRec* c : large_) Take(c, out);
+    for (const Entry& e : large_) Take(e, ray, triggers, out);
     if (cells_.empty()) return;
+    const btVector3& from = ray.from;
+    const btVector3& to = ray.to;
 
     // The part of the segment over the filed colliders' bounds, in the ground plane.
     btScalar t0 = 0, t1 = 1;
@@ -95,7 +103,7 @@ void StaticGrid::Near(const btVector3& from, const btVector3& to, std::vector<Co
         const int stepX = ex >= cx ? 1 : -1, stepZ = ez >= cz ? 1 : -1;
         for (int x = cx;; x += stepX) {
             for (int z = cz;; z += stepZ) {
-                TakeCell(x, z, out);
+                TakeCell(x, z, ray, triggers, out);
                 if (z == ez) break;
             }
             if (x == ex) break;
@@ -116,11 +124,11 @@ void StaticGrid::Near(const btVector3& from, const btVector3& to, std::vector<Co
     const btScalar tDeltaX = std::abs(dx) < 1e-9f ? BT_LARGE_FLOAT : kCellSize / std::abs(dx);
     const btScalar tDeltaZ = std::abs(dz) < 1e-9f ? BT_LARGE_FLOAT : kCellSize / std::abs(dz);
     for (int64_t guard = spanX + spanZ + 2; guard > 0; --guard) {
-        TakeCell(cx, cz, out);
+        TakeCell(cx, cz, ray, triggers, out);
         if (cx == ex && cz == ez) break;
         if (std::abs(tMaxX - tMaxZ) < 1e-6f) {
-            TakeCell(cx + stepX, cz, out);
-            TakeCell(cx, cz + stepZ, out);
+            TakeCell(cx + stepX, cz, ray, triggers, out);
+            TakeCell(cx, cz + stepZ, ray, triggers, out);
             cx += stepX;
             cz += stepZ;
             tMaxX += tDeltaX;

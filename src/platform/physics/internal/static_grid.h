@@ -1,6 +1,6 @@
 #pragma once
 // Private to torvex_physics: the static colliders filed by the ground cells their bounds
-// cover, for ray casts. A circuit has about a thousand static pieces; a wheel's ray touches
+// cover, for ray casts. A circuit has several hundred static pieces; a wheel's ray touches
 // one or two cells, so it looks at a handful of them instead of walking Bullet's tree of all.
 
 #include <LinearMath/btVector3.h>
@@ -20,16 +20,33 @@ public:
     /// every ray looks at.
     static constexpr int64_t kLargestFiled = 64;
 
-    /// Files `c` by its bounds (a collider already filed is moved).
-    void Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax);
+    /// A ray as the bounds test takes it: from, 1/direction per axis (a large value for a zero
+    /// component) with its signs, and its length.
+    struct Ray {
+        btVector3 from, to, inverseDir;
+        unsigned int signs[3];
+        btScalar length;
+    };
+
+    /// Files `c` by its bounds (a collider already filed is moved); `trigger` says whether
+    /// rays that pass triggers by skip it.
+    void Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger);
     void Remove(ColliderRec& c);
 
-    /// Every collider whose cells the segment from..to crosses, and every large one, each
-    /// once, into `out` (cleared first): cells in the order the segment meets them, each
-    /// cell's colliders in the order they were filed.
-    void Near(const btVector3& from, const btVector3& to, std::vector<ColliderRec*>& out);
+    /// Every collider whose bounds the ray crosses, among those filed in the cells it crosses
+    /// and the large ones, each once, into `out` (cleared first): cells in the order the ray
+    /// meets them, each cell's colliders in the order they were filed. Triggers only with
+    /// `triggers`.
+    void Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out);
 
 private:
+    // The bounds sit with the pointer, so a ray rules most candidates out without touching
+    // the collider itself.
+    struct Entry {
+        btVector3 aabbMin, aabbMax;
+        ColliderRec* collider;
+        bool trigger;
+    };
     struct CellRange {
         int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     };
@@ -37,11 +54,11 @@ private:
     static uint64_t Key(int x, int z) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }
-    void Take(ColliderRec* c, std::vector<ColliderRec*>& out) const;
-    void TakeCell(int x, int z, std::vector<ColliderRec*>& out) const;
+    void Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const;
+    void TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const;
 
-    std::unordered_map<uint64_t, std::vector<ColliderRec*>> cells_;
-    std::vector<ColliderRec*> large_;
+    std::unordered_map<uint64_t, std::vector<Entry>> cells_;
+    std::vector<Entry> large_;
     btVector3 boundsMin_{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
     btVector3 boundsMax_{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
     uint64_t stamp_ = 0;  // marks a query's collider as taken

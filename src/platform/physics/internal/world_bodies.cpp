@@ -159,7 +159,7 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
     const int mask = trigger ? (kGroupDynamic | kGroupKinematic | kGroupBodyTrigger) : (kGroupDynamic | kGroupBodyTrigger);
     world->addCollisionObject(c.object.get(), group, mask);
     if (const btBroadphaseProxy* proxy = c.object->getBroadphaseHandle())
-        staticGrid.Insert(c, proxy->m_aabbMin, proxy->m_aabbMax);
+        staticGrid.Insert(c, proxy->m_aabbMin, proxy->m_aabbMax, trigger);
     // Asleep: never re-bounded, never woken; moving bodies still collide with it.
     c.object->forceActivationState(ISLAND_SLEEPING);
 }

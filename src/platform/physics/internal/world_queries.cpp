@@ -144,9 +144,11 @@ struct RayQuery {
 bool WorldImpl::Raycast(const btVector3& from, const btVector3& dir, btScalar length, bool hitTriggers,
                         const btCollisionObject* ignore, RayResult& out) {
     RayQuery ray(from, dir, length, ignore);
-    staticGrid.Near(ray.from, ray.to, rayScratch);
+    StaticGrid::Ray bounded{ray.from, ray.to, ray.inverseDir, {ray.signs[0], ray.signs[1], ray.signs[2]}, length};
+    // The grid has tried each one's bounds already.
+    staticGrid.Near(bounded, hitTriggers, rayScratch);
     for (ColliderRec* c : rayScratch)
-        if (hitTriggers || !c->component->isTrigger) ray.Consider(c->object.get());
+        if (c->object.get() != ignore) ray.Test(c->object.get());
     // Bodies and the triggers riding on them (but not on the ignored body): a few cars.
     for (const auto& b : bodies) {
         if (!b->inWorld) continue;
