@@ -5,7 +5,8 @@
 
 Each row: whether the race reached the finish screen, the bot's best lap, the opponents'
 best lap, the fewest laps an opponent had done when the bot finished, and resets per
-opponent per lap.
+opponent per lap; per circuit also the bot's best lap alone on it (a time trial of the same
+length), its pace where no car holds it up.
 """
 import argparse
 import concurrent.futures
@@ -15,13 +16,22 @@ import subprocess
 import tempfile
 
 
-def race(sim, circuit, difficulty, laps, seed):
+def run(sim, args):
     with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run(
-            [sim, "race", "--circuit", str(circuit), "--laps", str(laps), "--difficulty", str(difficulty),
-             "--seed", str(seed), "--prefs", os.path.join(tmp, "prefs.db"), "--json"],
-            capture_output=True, text=True, check=True).stdout
+        out = subprocess.run([sim, "race", *args, "--prefs", os.path.join(tmp, "prefs.db"), "--json"],
+                             capture_output=True, text=True, check=True).stdout
     return json.loads(out)
+
+
+def race(sim, circuit, difficulty, laps, seed):
+    return run(sim, ["--circuit", str(circuit), "--laps", str(laps), "--difficulty", str(difficulty),
+                     "--seed", str(seed)])
+
+
+def alone(sim, circuit, laps, seed):
+    """The bot's best lap with the track to itself, over as many laps as the race."""
+    seconds = 130 * (laps + 1)
+    return run(sim, ["--circuit", str(circuit), "--type", "2", "--max-seconds", str(seconds), "--seed", str(seed)])
 
 
 def main():
@@ -40,9 +50,11 @@ def main():
     jobs = [(c, d) for c in circuits for d in (1, 2, 3)]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         results = dict(zip(jobs, pool.map(lambda j: race(args.sim, j[0], j[1], args.laps, args.seed), jobs)))
+        paces = dict(zip(circuits, pool.map(lambda c: alone(args.sim, c, args.laps, args.seed)["player"]["best_lap"],
+                                             circuits)))
 
-    print("| # | circuit | D | finished | bot best | opp. best | opp. min laps | resets/opp/lap | P |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    print("| # | circuit | D | finished | bot best | bot alone | opp. best | opp. min laps | resets/opp/lap | P |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     totals = {"races": 0, "finished": 0, "resets": 0, "opplaps": 0}
     for (c, d), j in sorted(results.items(), key=lambda kv: (str(kv[0][0]).zfill(3), kv[0][1])):
         opps = j["opponents"]
@@ -57,10 +69,47 @@ def main():
         totals["opplaps"] += opp_laps
         bot = j["player"]["best_lap"]
         print(f"| {c} | {j['scene']} | {d} | {'yes' if j['finished'] else 'no'} | "
-              f"{bot if bot is not None else '-'} | {min(best) if best else '-'} | {min(laps) if laps else '-'} | "
+              f"{bot if bot is not None else '-'} | {paces[c] if d == 1 else ''} | {min(best) if best else '-'} | "
+              f"{min(laps) if laps else '-'} | "
               f"{per:.2f} | {j['player']['position']} |")
     per = totals["resets"] / totals["opplaps"] if totals["opplaps"] else float("nan")
     print(f"\n{totals['finished']}/{totals['races']} finished; {per:.3f} resets per opponent per lap overall")
+    print(summary(results, paces))
+
+
+def opponents_best(j):
+    best = [o["best_lap"] for o in j["opponents"] if o["best_lap"] is not None]
+    return min(best) if best else None
+
+
+def summary(results, paces):
+    """The goals in one paragraph: short races, the hardest opponents against the bot, and
+    whether each difficulty step is faster."""
+    circuits = sorted({c for c, _ in results}, key=lambda c: str(c).zfill(3))
+    short = [f"{results[(c, d)]['scene']} D{d}" for c in circuits for d in (1, 2, 3)
+             if any(o["laps"] < 2 for o in results[(c, d)]["opponents"])]
+    ratios, alone_ratios = [], []
+    monotone = 0
+    for c in circuits:
+        bests = [opponents_best(results[(c, d)]) for d in (1, 2, 3)]
+        if None not in bests and bests[0] > bests[1] > bests[2]:
+            monotone += 1
+        bot = results[(c, 3)]["player"]["best_lap"]
+        if bot and bests[2]:
+            ratios.append(bests[2] / bot)
+        if paces.get(c) and bests[2]:
+            alone_ratios.append(bests[2] / paces[c])
+    within = sum(1 for r in ratios if abs(r - 1) <= 0.05)
+    within_alone = sum(1 for r in alone_ratios if abs(r - 1) <= 0.05)
+    ratios.sort()
+    mean = sum(ratios) / len(ratios) if ratios else float("nan")
+    median = ratios[len(ratios) // 2] if ratios else float("nan")
+    return (f"opponents under two laps at the bot's finish: {len(short)} ({', '.join(short) or 'none'})\n"
+            f"D3 opponents within 5% of the bot: {within}/{len(ratios)}; ratio {ratios[0]:.2f}-{ratios[-1]:.2f}, "
+            f"mean {mean:.3f}, median {median:.3f}\n"
+            f"D3 opponents within 5% of the bot's pace alone: {within_alone}/{len(alone_ratios)}; ratio "
+            f"{min(alone_ratios):.2f}-{max(alone_ratios):.2f}\n"
+            f"faster with each difficulty step: {monotone}/{len(circuits)}")
 
 
 if __name__ == "__main__":

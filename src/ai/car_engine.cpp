@@ -110,13 +110,16 @@ void CarEngine::Sensors() {
 }
 
 void CarEngine::ApplySteer() {
-    if (avoiding || nodes.empty()) return;
+    if (nodes.empty()) return;
     Vector3 v = transform().InverseTransformPoint(nodes[static_cast<size_t>(currectNode)]->position());
+    // A node behind the car (a collision turned it round): full lock toward it, even against
+    // what the sensors see. Steering by the sideways share alone drives a car facing away
+    // straight on, and the sensors would lead it along a wall, round the lap backwards.
+    const bool turnedRound = v.z < 0;
+    if (avoiding && !turnedRound) return;
     float m = v.magnitude();
     float angle = m > 0 ? v.x / m * maxSteerAngle : 0.0f;
-    // A node behind the car (a collision turned it round): full lock toward it. Steering by
-    // the sideways share alone drives a car facing away straight on, round the lap backwards.
-    if (v.z < 0) angle = v.x < 0 ? -maxSteerAngle : maxSteerAngle;
+    if (turnedRound) angle = v.x < 0 ? -maxSteerAngle : maxSteerAngle;
     wheelFL->steerAngle = angle;
     wheelFR->steerAngle = angle;
 }

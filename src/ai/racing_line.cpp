@@ -71,16 +71,21 @@ float Radius(const Vector3& a, const Vector3& b, const Vector3& c) {
 
 }  // namespace
 
-std::vector<float> CurvatureSpeeds(const std::vector<Vector3>& line, float lateral, float braking, float top) {
+std::vector<float> BendRadii(const std::vector<Vector3>& line) {
     const size_t n = line.size();
-    std::vector<float> v(n, top);
-    if (n < 5) return v;
+    std::vector<float> r(n, 1e6f);
+    if (n < 5) return r;
     for (size_t i = 0; i < n; ++i) {
         // The tighter of two spans: one node pair is noisy on a dense line.
-        float r = std::min(Radius(line[(i + n - 1) % n], line[i], line[(i + 1) % n]),
-                           Radius(line[(i + n - 2) % n], line[i], line[(i + 2) % n]));
-        v[i] = std::min(top, std::sqrt(lateral * r));
+        r[i] = std::min(Radius(line[(i + n - 1) % n], line[i], line[(i + 1) % n]),
+                        Radius(line[(i + n - 2) % n], line[i], line[(i + 2) % n]));
     }
+    return r;
+}
+
+std::vector<float> CurvatureSpeeds(const std::vector<Vector3>& line, float lateral, float braking, float top) {
+    std::vector<float> v = BendRadii(line);
+    for (float& s : v) s = std::min(top, std::sqrt(lateral * s));
     LimitByBraking(v, line, braking);
     return v;
 }

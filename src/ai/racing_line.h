@@ -21,6 +21,10 @@ std::vector<Transform*> RacingLineNodes(const Transform& root);
 /// line to the next one (looking at its own node would give no facing). Velocity is untouched.
 void ResetOntoRacingLine(Transform& car, const std::vector<Transform*>& nodes, int current);
 
+/// (m) the bend radius at each node of a closed line, in the ground plane, from its neighbours;
+/// 1e6 on a straight and for lines of under five nodes.
+std::vector<float> BendRadii(const std::vector<Vector3>& line);
+
 /// (m/s) the speed a car can hold at each node of a closed line: the bend's radius through the
 /// neighbouring nodes gives sqrt(lateral × radius), capped at `top`, then lowered so that from
 /// each node the car can brake at `braking` (m/s²) down to every later node's speed.

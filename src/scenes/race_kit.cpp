@@ -106,8 +106,10 @@ constexpr float kWheelRadius = 0.33f;  // (m)
 constexpr float kWheelTop = 0.37f;     // (m) top of travel: the default spring rests the wheel on the ground
 constexpr float kMotorTorque = 600;    // (N·m) per driven wheel of the player's car
 constexpr float kSteeringLimit = 20;   // (degrees) of the player's car
-constexpr float kOpponentWayPoint = 9;         // (m) reach of an opponent's node
-constexpr float kOpponentSteerLimit = 20;      // (degrees)
+constexpr float kOpponentWayPoint = 11;        // (m) reach of an opponent's node
+// (degrees) more lock than the player's car has: node steering is all-or-nothing in hairpins,
+// and with 20 they ran wide into the barriers there.
+constexpr float kOpponentSteerLimit = 30;
 constexpr float kOpponentBrakeTorque = 700;    // (N·m) per wheel
 constexpr float kOpponentTopSpeed = 150;       // (km/h of wheel speed): the player's cap too
 constexpr float kOpponentSensorLength = 5;     // (m)

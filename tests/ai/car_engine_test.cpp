@@ -75,6 +75,12 @@ TEST_F(CarEngineTest, ANodeBehindTurnsTheCarRoundAtFullLock) {
         rt.RunFrames(1);
         EXPECT_NEAR(Steer(), c.steer, 0.01f) << c.node.x << "," << c.node.z;
     }
+    // A wall ahead on the left would steer it right; turned round, the node wins, or the
+    // sensors would lead it along the wall the wrong way.
+    Build({{{-0.2f, 0.2f, 2.0f}, {0.2f, 0.6f, 0.2f}}}, {{-2, 0, -30}});
+    rt.RunFrames(1);
+    EXPECT_TRUE(ai->isAvoiding());
+    EXPECT_NEAR(Steer(), -45, 0.01f);
 }
 
 TEST_F(CarEngineTest, SensorsSteerAwayFromWhatTheySee) {

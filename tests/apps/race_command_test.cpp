@@ -41,7 +41,7 @@ TEST_F(RaceCommandTest, AThreeLapRaceWithTheBotEndsAtTheFinishScreenAndPaysIntoT
         store.SetInt(prefkeys::kCoins, 300);
         store.SetInt(prefkeys::kSkin, 5);  // kept as found
     }
-    Outcome r = Race({"--circuit", "TestCircuit", "--laps", "3", "--difficulty", "2", "--seed", "7", "--json"});
+    Outcome r = Race({"--circuit", "Monaco", "--laps", "3", "--difficulty", "2", "--seed", "7", "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     auto j = r.json();
     EXPECT_TRUE(j["finished"]);
@@ -69,7 +69,7 @@ TEST_F(RaceCommandTest, AThreeLapRaceWithTheBotEndsAtTheFinishScreenAndPaysIntoT
 TEST_F(RaceCommandTest, TheSameSeedGivesTheSameRace) {
     auto run = [&] {
         std::filesystem::remove(prefs);
-        auto j = Race({"--circuit", "TestCircuit", "--laps", "2", "--seed", "11", "--json"}).json();
+        auto j = Race({"--circuit", "Canada", "--laps", "2", "--difficulty", "3", "--seed", "11", "--json"}).json();
         j.erase("wall_seconds");
         return j;
     };

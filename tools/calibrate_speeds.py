@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Scales each circuit's stored node speeds so that the hardest opponents lap about as fast as
+the driving bot, and writes them back into data/circuits/.
+
+    tools/calibrate_speeds.py [--sim build/src/apps/torvex-sim] [--circuits 1-29] [--target 1.01]
+
+The bot's pace on a circuit is its best lap alone on it (a time trial): in a race it may sit
+behind a car it cannot pass, and its best lap there would say more about that car than about
+itself. For each circuit it races three laps at difficulty 3 with the speeds scaled by each of
+a row of factors, and keeps the factor whose race brings the opponents' best lap over the bot's
+pace nearest the target, among those where the opponents rarely need a reset (too fast, they
+leave the road, so the ratio does not fall steadily with the factor).
+Easier difficulties ride on the same list (they add less), so they stay slower by their own
+allowance. Circuits whose speeds are built into the game (Saudi, Imola, Miami) are left alone.
+Run tools/race_table.py afterwards to see the whole table.
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import subprocess
+import tempfile
+
+BUILT_IN = {"Saudi", "Imola", "Miami"}
+
+
+def circuit_files(root):
+    folder = os.path.join(root, "data", "circuits")
+    files = {}
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".json"):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                data = json.load(f)
+            files[data["number"]] = (os.path.join(folder, name), data)
+    return files
+
+
+def write_speeds(path, speeds):
+    # Only the one line changes, so the rest of the file stays as the fitting tool wrote it.
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    line = '"node_speeds": [' + ", ".join(str(v) for v in speeds) + "]"
+    text, count = re.subn(r'"node_speeds": \[[^\]]*\]', line, text)
+    if count != 1:
+        raise SystemExit(f"{path}: no node_speeds line")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def scaled(base, factor):
+    return [max(1, int(round(v * factor))) for v in base]
+
+
+def run(sim, args):
+    with tempfile.TemporaryDirectory() as tmp:
+        out = subprocess.run([sim, "race", *args, "--prefs", os.path.join(tmp, "prefs.db"), "--json"],
+                             capture_output=True, text=True, check=True).stdout
+    return json.loads(out)
+
+
+def pace(sim, number, seed):
+    """(s) the bot's best lap alone on the circuit, over three flying laps and the out-lap."""
+    j = run(sim, ["--circuit", str(number), "--type", "2", "--max-seconds", "400", "--seed", str(seed)])
+    return j["player"]["best_lap"]
+
+
+def race(sim, number, seed, bot):
+    """(opponents' best lap / the bot's pace, resets per opponent per lap) of one race."""
+    j = run(sim, ["--circuit", str(number), "--laps", "3", "--difficulty", "3", "--seed", str(seed)])
+    bests = [o["best_lap"] for o in j["opponents"] if o["best_lap"] is not None]
+    laps = sum(o["laps"] for o in j["opponents"])
+    resets = sum(o["resets"] for o in j["opponents"])
+    if not bests or not bot or not laps:
+        return None, None
+    return min(bests) / bot, resets / laps
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--sim", default="build/src/apps/torvex-sim")
+    ap.add_argument("--circuits", default="1-29")
+    ap.add_argument("--target", type=float, default=1.01, help="opponents' best lap over the bot's pace")
+    ap.add_argument("--factors", default="0.94,0.97,1.0,1.02,1.04,1.06,1.08,1.10,1.12")
+    ap.add_argument("--max-resets", type=float, default=0.25, help="per opponent per lap")
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    lo, hi = (int(x) for x in args.circuits.split("-"))
+    files = {n: v for n, v in circuit_files(root).items() if lo <= n <= hi and v[1]["scene"] not in BUILT_IN}
+
+    factors = [float(f) for f in args.factors.split(",")]
+    bases = {n: list(data["node_speeds"]) for n, (_, data) in files.items()}
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+        paces = dict(zip(files, pool.map(lambda n: pace(args.sim, n, args.seed), files)))
+
+    # One factor at a time for every circuit at once: each race reads its circuit's file as
+    # it starts, so a file is rewritten only between rounds.
+    results = {n: [] for n in files}
+    for factor in factors:
+        for n, (path, _) in files.items():
+            write_speeds(path, scaled(bases[n], factor))
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+            for n, (ratio, resets) in zip(files, pool.map(lambda n: race(args.sim, n, args.seed, paces[n]), files)):
+                if ratio is not None:
+                    results[n].append((factor, ratio, resets))
+
+    def pick(n):
+        fit = [r for r in results[n] if r[2] <= args.max_resets] or results[n]
+        return min(fit, key=lambda r: (abs(r[1] - args.target), r[0])) if fit else (1.0, None, None)
+
+    for n, (path, data) in sorted(files.items()):
+        factor, ratio, resets = pick(n)
+        write_speeds(path, scaled(bases[n], factor))
+        shown = f"{ratio:.3f}, resets {resets:.2f}" if ratio is not None else "-"
+        print(f"{n:2d} {data['scene']:14s} bot {paces[n]:.3f}  factor {factor:.2f}  opponents/bot {shown}")
+
+
+if __name__ == "__main__":
+    main()
