@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/internal/cell_walk.h"
 #include "platform/physics/internal/world_impl.h"
 
 namespace torvex::physics_internal {
@@ -111,36 +112,11 @@ void StaticGrid::Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& 
         return;
     }
 
-    // A long ray walks its cells one by one (a 2D DDA); where it crosses a corner it takes
-    // both cells beside the corner as well.
-    const btScalar dx = q.x() - p.x(), dz = q.z() - p.z();
-    const int stepX = dx > 0 ? 1 : -1, stepZ = dz > 0 ? 1 : -1;
-    auto firstCrossing = [](btScalar start, btScalar delta, int cell, int step) -> btScalar {
-        if (std::abs(delta) < 1e-9f) return BT_LARGE_FLOAT;
-        const btScalar boundary = (static_cast<btScalar>(cell) + (step > 0 ? 1 : 0)) * kCellSize;
-        return (boundary - start) / delta;
-    };
-    btScalar tMaxX = firstCrossing(p.x(), dx, cx, stepX), tMaxZ = firstCrossing(p.z(), dz, cz, stepZ);
-    const btScalar tDeltaX = std::abs(dx) < 1e-9f ? BT_LARGE_FLOAT : kCellSize / std::abs(dx);
-    const btScalar tDeltaZ = std::abs(dz) < 1e-9f ? BT_LARGE_FLOAT : kCellSize / std::abs(dz);
-    for (int64_t guard = spanX + spanZ + 2; guard > 0; --guard) {
-        TakeCell(cx, cz, ray, triggers, out);
-        if (cx == ex && cz == ez) break;
-        if (std::abs(tMaxX - tMaxZ) < 1e-6f) {
-            TakeCell(cx + stepX, cz, ray, triggers, out);
-            TakeCell(cx, cz + stepZ, ray, triggers, out);
-            cx += stepX;
-            cz += stepZ;
-            tMaxX += tDeltaX;
-            tMaxZ += tDeltaZ;
-        } else if (tMaxX < tMaxZ) {
-            cx += stepX;
-            tMaxX += tDeltaX;
-        } else {
-            cz += stepZ;
-            tMaxZ += tDeltaZ;
-        }
-    }
+    // A long ray walks its cells one by one.
+    WalkCells(p, q - p, kCellSize, 0, 0, cx, cz, ex, ez, [&](int x, int z, btScalar) {
+        TakeCell(x, z, ray, triggers, out);
+        return true;
+    });
 }
 
 }  // namespace torvex::physics_internal

@@ -155,6 +155,18 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
                                 (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     c.object->setUserPointer(&c);
     c.object->setUserIndex(static_cast<int>(OwnerKind::StaticCollider));
+    if (!c.meshIndices.empty()) {
+        // The ray grid takes the triangles where they stand in the world.
+        const btTransform& pose = c.object->getWorldTransform();
+        std::vector<btScalar> world(c.meshVertices.size());
+        for (size_t i = 0; i + 2 < world.size(); i += 3) {
+            const btVector3 v = pose(btVector3(c.meshVertices[i], c.meshVertices[i + 1], c.meshVertices[i + 2]));
+            world[i] = v.x();
+            world[i + 1] = v.y();
+            world[i + 2] = v.z();
+        }
+        c.rayGrid = std::make_unique<MeshRayGrid>(world, c.meshIndices);
+    }
     const int group = trigger ? kGroupStaticTrigger : kGroupStatic;
     const int mask = trigger ? (kGroupDynamic | kGroupKinematic | kGroupBodyTrigger) : (kGroupDynamic | kGroupBodyTrigger);
     world->addCollisionObject(c.object.get(), group, mask);
@@ -171,6 +183,7 @@ void WorldImpl::RemoveStatic(ColliderRec& c) {
         c.object.reset();
     }
     c.shape.reset();
+    c.rayGrid.reset();
     c.meshArrays.reset();
     c.meshVertices.clear();
     c.meshIndices.clear();

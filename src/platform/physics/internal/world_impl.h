@@ -13,6 +13,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/internal/mesh_ray_grid.h"
 #include "platform/physics/internal/static_grid.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
@@ -51,6 +52,7 @@ struct ColliderRec {
     std::unique_ptr<btTriangleIndexVertexArray> meshArrays;
     std::vector<btScalar> meshVertices;
     std::vector<int> meshIndices;
+    std::unique_ptr<MeshRayGrid> rayGrid;  // a static mesh's triangles by cell, for rays
     btTransform bodyLocal = btTransform::getIdentity();  // trigger on a body: pose in the body's frame
 
     // What the world last built from, to see changes.

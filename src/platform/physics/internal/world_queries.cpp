@@ -1,6 +1,6 @@
 // Ray casts. The static grid and the list of bodies give the candidates, each tried first by
 // its broadphase bounds; boxes are tested exactly here (a ray that starts inside a box does not
-// hit it), meshes and hulls by Bullet.
+// hit it), static meshes by their own triangle grids, hulls by Bullet.
 
 #include <cmath>
 
@@ -78,6 +78,8 @@ struct RayQuery {
                 auto* c = static_cast<ColliderRec*>(obj->getUserPointer());
                 if (c->halfExtents.x > 0)
                     TestBox(obj->getWorldTransform(), c->halfExtents, obj, c, nullptr);
+                else if (c->rayGrid)
+                    TestGrid(*c->rayGrid, obj, c);
                 else
                     TestShape(obj->getWorldTransform(), obj->getCollisionShape(), obj, c, nullptr);
                 break;
@@ -112,6 +114,12 @@ struct RayQuery {
         btScalar f;
         btVector3 n;
         if (RayBox(pose, half, from, to, f, n) && f < best.fraction) Take(f, n, obj, c, b);
+    }
+
+    void TestGrid(const MeshRayGrid& grid, const btCollisionObject* obj, ColliderRec* c) {
+        btScalar f = best.fraction;
+        btVector3 n;
+        if (grid.Raycast(from, to, f, n)) Take(f, n, obj, c, nullptr);
     }
 
     void TestShape(const btTransform& pose, const btCollisionShape* shape, const btCollisionObject* obj,

@@ -1,0 +1,121 @@
+#include "platform/physics/internal/mesh_ray_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/internal/cell_walk.h"
+
+namespace torvex::physics_internal {
+
+namespace {
+
+constexpr btScalar kPad = 0.01f;  // (m) cells reach this far past each triangle: no ray slips by
+
+}  // namespace
+
+int MeshRayGrid::CellOf(btScalar v, btScalar origin) const {
+    return static_cast<int>(std::floor((v - origin) / kCellSize));
+}
+
+MeshRayGrid::MeshRayGrid(const std::vector<btScalar>& vertices, const std::vector<int>& indices) {
+    const size_t vertexCount = vertices.size() / 3;
+    auto vertex = [&](int i) {
+        const size_t k = static_cast<size_t>(i) * 3;
+        return btVector3(vertices[k], vertices[k + 1], vertices[k + 2]);
+    };
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(std::max({a, b, c})) >= vertexCount) continue;
+        corners_.insert(corners_.end(), {vertex(a), vertex(b), vertex(c)});
+    }
+    if (corners_.empty()) return;
+    min_ = max_ = corners_[0];
+    for (const btVector3& p : corners_) {
+        min_.setMin(p);
+        max_.setMax(p);
+    }
+    min_ -= btVector3(kPad, kPad, kPad);
+    max_ += btVector3(kPad, kPad, kPad);
+    width_ = CellOf(max_.x(), min_.x()) + 1;
+    depth_ = CellOf(max_.z(), min_.z()) + 1;
+
+    // Two passes: count each cell's triangles, then file them in one flat list.
+    const size_t cells = static_cast<size_t>(width_) * static_cast<size_t>(depth_);
+    cellStart_.assign(cells + 1, 0);
+    auto eachCell = [&](size_t tri, auto&& use) {
+        const btVector3 &p = corners_[3 * tri], &q = corners_[3 * tri + 1], &r = corners_[3 * tri + 2];
+        const int x0 = CellOf(std::min({p.x(), q.x(), r.x()}) - kPad, min_.x());
+        const int x1 = CellOf(std::max({p.x(), q.x(), r.x()}) + kPad, min_.x());
+        const int z0 = CellOf(std::min({p.z(), q.z(), r.z()}) - kPad, min_.z());
+        const int z1 = CellOf(std::max({p.z(), q.z(), r.z()}) + kPad, min_.z());
+        for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x)
+            for (int z = std::max(z0, 0); z <= std::min(z1, depth_ - 1); ++z)
+                use(static_cast<size_t>(x) * static_cast<size_t>(depth_) + static_cast<size_t>(z));
+    };
+    const size_t triangles = corners_.size() / 3;
+    for (size_t t = 0; t < triangles; ++t) eachCell(t, [&](size_t cell) { ++cellStart_[cell + 1]; });
+    for (size_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
+    list_.resize(cellStart_[cells]);
+    std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
+    for (size_t t = 0; t < triangles; ++t)
+        eachCell(t, [&](size_t cell) { list_[next[cell]++] = static_cast<uint32_t>(t); });
+}
+
+bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
+                           btVector3& normal) const {
+    if (x < 0 || z < 0 || x >= width_ || z >= depth_) return false;
+    const size_t cell = static_cast<size_t>(x) * static_cast<size_t>(depth_) + static_cast<size_t>(z);
+    bool hit = false;
+    for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+        const btVector3* v = &corners_[3 * static_cast<size_t>(list_[k])];
+        // As Bullet's triangle ray test: the segment's ends on either side of the plane, the
+        // crossing inside all three edges within a small tolerance.
+        const btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
+        const btScalar plane = v[0].dot(n);
+        const btScalar a = n.dot(from) - plane, b = n.dot(to) - plane;
+        if (a * b >= 0) continue;
+        const btScalar t = a / (a - b);
+        if (t >= fraction) continue;
+        const btScalar tolerance = -0.0001f * n.length2();
+        const btVector3 p = from.lerp(to, t);
+        const btVector3 p0 = v[0] - p, p1 = v[1] - p, p2 = v[2] - p;
+        if (p0.cross(p1).dot(n) < tolerance || p1.cross(p2).dot(n) < tolerance || p2.cross(p0).dot(n) < tolerance)
+            continue;
+        fraction = t;
+        normal = (a <= 0 ? -n : n).normalized();
+        hit = true;
+    }
+    return hit;
+}
+
+bool MeshRayGrid::Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const {
+    if (corners_.empty()) return false;
+    if ((from.y() > max_.y() && to.y() > max_.y()) || (from.y() < min_.y() && to.y() < min_.y())) return false;
+    // The part of the segment over the mesh's bounds, in the ground plane.
+    const btVector3 d = to - from;
+    btScalar t0 = 0, t1 = fraction;
+    for (int axis : {0, 2}) {
+        if (std::abs(d[axis]) < 1e-9f) {
+            if (from[axis] < min_[axis] || from[axis] > max_[axis]) return false;
+            continue;
+        }
+        btScalar a = (min_[axis] - from[axis]) / d[axis], b = (max_[axis] - from[axis]) / d[axis];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    const btVector3 p = from + d * t0, q = from + d * t1;
+    int cx = std::clamp(CellOf(p.x(), min_.x()), 0, width_ - 1), cz = std::clamp(CellOf(p.z(), min_.z()), 0, depth_ - 1);
+    const int ex = std::clamp(CellOf(q.x(), min_.x()), 0, width_ - 1), ez = std::clamp(CellOf(q.z(), min_.z()), 0, depth_ - 1);
+
+    // Cell by cell along the ray; a hit no farther than the cell's far side ends the walk.
+    bool hit = false;
+    WalkCells(from, d, kCellSize, min_.x(), min_.z(), cx, cz, ex, ez, [&](int x, int z, btScalar exit) {
+        hit |= TestCell(x, z, from, to, fraction, normal);
+        return !(hit && fraction <= exit);
+    });
+    return hit;
+}
+
+}  // namespace torvex::physics_internal

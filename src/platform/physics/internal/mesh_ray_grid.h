@@ -1,0 +1,39 @@
+#pragma once
+// Private to torvex_physics: a static triangle mesh's triangles filed by small ground cells,
+// for ray casts. Wheels cast short rays down onto the road every step; walking the cells
+// under a ray and testing the few triangles there is several times quicker than walking
+// Bullet's tree of the mesh from its root. The test is Bullet's own: a hit from either side,
+// the normal turned toward the ray's start.
+
+#include <LinearMath/btVector3.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace torvex::physics_internal {
+
+class MeshRayGrid {
+public:
+    /// `vertices` (x, y, z per vertex) and `indices` (three per triangle) in world metres.
+    MeshRayGrid(const std::vector<btScalar>& vertices, const std::vector<int>& indices);
+
+    /// The nearest hit on the segment from..to at a fraction below `fraction` (0..1), which
+    /// it then lowers to the hit's, with the hit triangle's unit normal; false for none.
+    bool Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const;
+
+    static constexpr btScalar kCellSize = 4.0f;  ///< (m) side of a cell in the ground plane
+
+private:
+    /// Tests the triangles of cell (x, z); true when one was hit nearer than `fraction`.
+    bool TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
+                  btVector3& normal) const;
+    int CellOf(btScalar v, btScalar origin) const;
+
+    std::vector<btVector3> corners_;  // three per triangle
+    btVector3 min_, max_;             // bounds of every triangle
+    int width_ = 0, depth_ = 0;       // cells along x and z
+    std::vector<uint32_t> cellStart_;  // triangles of cell i: list_[cellStart_[i] .. cellStart_[i + 1])
+    std::vector<uint32_t> list_;
+};
+
+}  // namespace torvex::physics_internal

@@ -1,0 +1,112 @@
+// The ray grid of a static mesh against Bullet's own ray test of the same triangles: a bumpy
+// ground with walls standing on it, rays short and long, steep and level.
+
+#include <gtest/gtest.h>
+
+#include <btBulletCollisionCommon.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "platform/physics/internal/mesh_ray_grid.h"
+
+namespace torvex::physics_internal {
+namespace {
+
+struct Mesh {
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    int Add(const btVector3& v) {
+        vertices.insert(vertices.end(), {v.x(), v.y(), v.z()});
+        return static_cast<int>(vertices.size() / 3) - 1;
+    }
+};
+
+/// 60 × 40 m of ground in 2.5 m squares with random heights (a cell of the grid holds several
+/// of them, and the long thin triangles of the walls cross many cells), and walls of two
+/// triangles at random places and headings.
+Mesh Terrain(std::mt19937& rng) {
+    Mesh m;
+    std::uniform_real_distribution<float> height(-0.4f, 0.4f);
+    constexpr int kX = 24, kZ = 16;
+    constexpr float kStep = 2.5f;
+    for (int i = 0; i <= kX; ++i)
+        for (int k = 0; k <= kZ; ++k) m.Add({i * kStep - 30, height(rng), k * kStep - 20});
+    for (int i = 0; i < kX; ++i)
+        for (int k = 0; k < kZ; ++k) {
+            const int a = i * (kZ + 1) + k, b = a + 1, c = a + kZ + 1, d = c + 1;
+            m.indices.insert(m.indices.end(), {a, b, c, b, d, c});
+        }
+    std::uniform_real_distribution<float> x(-28, 28), z(-18, 18), turn(0, 6.2831853f), length(2, 25);
+    for (int w = 0; w < 12; ++w) {
+        const btVector3 at(x(rng), -0.5f, z(rng));
+        const float h = turn(rng), l = length(rng);
+        const btVector3 along(std::sin(h) * l, 0, std::cos(h) * l), up(0, 1.5f, 0);
+        const int a = m.Add(at), b = m.Add(at + along), c = m.Add(at + up), d = m.Add(at + along + up);
+        m.indices.insert(m.indices.end(), {a, b, c, b, d, c});
+    }
+    return m;
+}
+
+TEST(MeshRayGridTest, FindsWhatBulletFindsForEveryKindOfRay) {
+    std::mt19937 rng(4);
+    Mesh mesh = Terrain(rng);
+    MeshRayGrid grid(mesh.vertices, mesh.indices);
+
+    btTriangleIndexVertexArray arrays(static_cast<int>(mesh.indices.size() / 3), mesh.indices.data(),
+                                      3 * sizeof(int), static_cast<int>(mesh.vertices.size() / 3),
+                                      mesh.vertices.data(), 3 * sizeof(btScalar));
+    btBvhTriangleMeshShape shape(&arrays, true);
+    btCollisionObject object;
+    object.setCollisionShape(&shape);
+
+    std::uniform_real_distribution<float> x(-40, 40), z(-30, 30), y(-1, 3), unit(-1, 1);
+    struct Kind {
+        const char* name;
+        float reach, drop;  // (m) length; how steeply down (1 straight down)
+    } kinds[] = {{"wheel", 0.9f, 1}, {"sensor", 6, 0.05f}, {"long level", 60, 0}, {"diagonal", 30, 0.3f}};
+    int hits = 0;
+    for (const Kind& kind : kinds) {
+        for (int r = 0; r < 600; ++r) {
+            const btVector3 from(x(rng), kind.drop == 1 ? y(rng) * 0.3f + 0.5f : y(rng), z(rng));
+            btVector3 dir(unit(rng), 0, unit(rng));
+            if (dir.length2() < 1e-4f) dir = btVector3(1, 0, 0);
+            dir = dir.normalized() * std::sqrt(1 - kind.drop * kind.drop) + btVector3(0, -kind.drop, 0);
+            const btVector3 to = from + dir.normalized() * kind.reach;
+
+            btCollisionWorld::ClosestRayResultCallback bullet(from, to);
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                            btTransform(btQuaternion::getIdentity(), to), &object, &shape,
+                                            btTransform::getIdentity(), bullet);
+            btScalar fraction = 1;
+            btVector3 normal;
+            const bool ours = grid.Raycast(from, to, fraction, normal);
+            ASSERT_EQ(ours, bullet.hasHit()) << kind.name << " ray " << r;
+            if (!ours) continue;
+            ++hits;
+            EXPECT_NEAR(fraction, bullet.m_closestHitFraction, 1e-5f) << kind.name << " ray " << r;
+            EXPECT_GT(normal.dot(bullet.m_hitNormalWorld.normalized()), 0.9999f) << kind.name << " ray " << r;
+            EXPECT_LE(normal.dot(to - from), 0) << "the normal faces the ray's start";
+        }
+    }
+    EXPECT_GT(hits, 400) << "a good share of the rays meet the ground or a wall";
+
+    // A ray that already has a nearer hit elsewhere keeps it.
+    btScalar fraction = 0.01f;
+    btVector3 normal;
+    EXPECT_FALSE(grid.Raycast({0, 2, 0}, {0, -2, 0}, fraction, normal));
+    EXPECT_FLOAT_EQ(fraction, 0.01f);
+}
+
+TEST(MeshRayGridTest, AnEmptyOrBrokenMeshIsNeverHit) {
+    MeshRayGrid empty({}, {});
+    btScalar fraction = 1;
+    btVector3 normal;
+    EXPECT_FALSE(empty.Raycast({0, 1, 0}, {0, -1, 0}, fraction, normal));
+    MeshRayGrid broken({0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 7});  // an index out of range
+    EXPECT_FALSE(broken.Raycast({0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, fraction, normal));
+}
+
+}  // namespace
+}  // namespace torvex::physics_internal
