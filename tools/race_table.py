@@ -41,6 +41,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--circuits", default="1-29", help="a range like 1-29, or names and numbers, comma-separated")
+    ap.add_argument("--wide", action="store_true", help="one row per circuit, the three difficulties side by side")
     args = ap.parse_args()
     if "-" in args.circuits and "," not in args.circuits:
         lo, hi = (int(x) for x in args.circuits.split("-"))
@@ -53,6 +54,36 @@ def main():
         paces = dict(zip(circuits, pool.map(lambda c: alone(args.sim, c, args.laps, args.seed)["player"]["best_lap"],
                                              circuits)))
 
+    if args.wide:
+        print_wide(circuits, results, paces)
+    else:
+        print_rows(results, paces)
+    print(summary(results, paces))
+
+
+def resets_per_lap(j):
+    laps = sum(o["laps"] for o in j["opponents"])
+    return sum(o["resets"] for o in j["opponents"]) / laps if laps else float("nan")
+
+
+def print_wide(circuits, results, paces):
+    print("| # | circuit | finished D1/D2/D3 | bot alone | bot best D1/D2/D3 | opp. best D1/D2/D3 | resets/opp/lap D1/D2/D3 |")
+    print("|---|---|---|---|---|---|---|")
+    for c in sorted(circuits, key=lambda c: str(c).zfill(3)):
+        js = [results[(c, d)] for d in (1, 2, 3)]
+        fin = "/".join("yes" if j["finished"] else "no" for j in js)
+        bot = " / ".join(f"{j['player']['best_lap']:.1f}" if j["player"]["best_lap"] else "-" for j in js)
+        opp = " / ".join(f"{opponents_best(j):.1f}" if opponents_best(j) else "-" for j in js)
+        per = " / ".join(f"{resets_per_lap(j):.2f}" for j in js)
+        print(f"| {c} | {js[0]['scene']} | {fin} | {paces[c]:.1f} | {bot} | {opp} | {per} |")
+    races = list(results.values())
+    laps = sum(o["laps"] for j in races for o in j["opponents"])
+    resets = sum(o["resets"] for j in races for o in j["opponents"])
+    print(f"\n{sum(j['finished'] for j in races)}/{len(races)} finished; "
+          f"{resets / laps if laps else float('nan'):.3f} resets per opponent per lap overall")
+
+
+def print_rows(results, paces):
     print("| # | circuit | D | finished | bot best | bot alone | opp. best | opp. min laps | resets/opp/lap | P |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     totals = {"races": 0, "finished": 0, "resets": 0, "opplaps": 0}
@@ -74,7 +105,6 @@ def main():
               f"{per:.2f} | {j['player']['position']} |")
     per = totals["resets"] / totals["opplaps"] if totals["opplaps"] else float("nan")
     print(f"\n{totals['finished']}/{totals['races']} finished; {per:.3f} resets per opponent per lap overall")
-    print(summary(results, paces))
 
 
 def opponents_best(j):
