@@ -256,17 +256,36 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     auto& finish = controller.AddComponent<FinishRace>();
     finish.carUser = skins.car;
     GameObject* canvas = scene.Find("Canvas");
-    auto menu = [&](const char* name, Text*& text) {
+    // Each on a dark panel, with its buttons in a row below the result.
+    struct Choice {
+        const char* name;
+        const char* label;
+        void (FinishRace::*press)();
+    };
+    auto menu = [&](const char* name, Text*& text, std::initializer_list<Choice> choices) {
         auto& m = scene.CreateObject(name, canvas ? &canvas->transform() : nullptr);
+        auto& panel = scene.CreateObject(std::string(name) + "Panel", &m.transform()).AddComponent<Image>();
+        panel.rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 760, 560};
+        panel.color = {0.02f, 0.03f, 0.05f, 0.72f};
         auto& t = scene.CreateObject(std::string(name) + "Text", &m.transform()).AddComponent<Text>();
         t.fontSize = 96;
         t.rect = {0.5f, 0.6f, 0.5f, 0.5f, 0, 0, 600, 300};
         text = &t;
+        float x = -(static_cast<float>(choices.size()) - 1) * 170;
+        for (const Choice& c : choices) {
+            auto& b = scene.CreateObject(c.name, &m.transform()).AddComponent<Button>();
+            b.label = c.label;
+            b.rect = {0.5f, 0.5f, 0.5f, 0.5f, x, -190, 300, 90};
+            b.onClick.AddListener([&finish, press = c.press] { (finish.*press)(); });
+            x += 340;
+        }
         m.SetActive(false);
         return &m;
     };
-    finish.finishMenu = menu("FinishMenu", finish.textPositionRace);
-    finish.finishMenuChamp = menu("FinishMenuChamp", finish.textPositionChamp);
+    finish.finishMenu = menu("FinishMenu", finish.textPositionRace,
+                             {{"Restart", "Race again", &FinishRace::Restart}, {"Menu", "Menu", &FinishRace::MainMenu}});
+    finish.finishMenuChamp = menu("FinishMenuChamp", finish.textPositionChamp,
+                                  {{"NextRace", "Next race", &FinishRace::NextRace}, {"MenuChamp", "Menu", &FinishRace::MainMenu}});
 
     if (!refs.opponents.empty()) {
         auto& brakes = controller.AddComponent<ConfigBrakes>();

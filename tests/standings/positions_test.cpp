@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/render/livery.h"
+#include "platform/ui/widgets.h"
 #include "race/finish_race.h"
 #include "standings/positions_controller.h"
 
@@ -136,6 +137,33 @@ TEST_F(Positions, TheFinishScreenShowsOnTheFirstFramePastHalfASecondAndFreezes) 
     Frames(10);
     EXPECT_EQ(rt.time().timeScale, 0);
     EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 140);
+}
+
+TEST_F(Positions, TheFinishMenusButtonsRaceAgainOrScoreTheChampionshipRace) {
+    Load(1, 1);
+    CompleteLaps(1);
+    Frames(31);
+    ASSERT_TRUE(Finish().shown());
+    const Scene* before = &rt.scenes().active();
+    auto* again = Object("FinishMenu").transform().Find("Restart")->gameObject().GetComponent<Button>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->visible());
+    again->Click();
+    Frames(2);  // loaded at the end of the first, started in the second
+    EXPECT_NE(&rt.scenes().active(), before) << "the race is loaded afresh";
+    EXPECT_EQ(rt.scenes().active().name(), "TestCircuit");
+    EXPECT_FALSE(Finish().shown());
+    EXPECT_EQ(rt.time().timeScale, 1);
+
+    prefs.SetInt(prefkeys::kFecha, 2);
+    Load(3);
+    CompleteLaps(3);
+    Frames(31);
+    ASSERT_TRUE(Finish().shown());
+    auto* next = Object("FinishMenuChamp").transform().Find("NextRace")->gameObject().GetComponent<Button>();
+    ASSERT_NE(next, nullptr);
+    next->Click();
+    EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 3) << "the race is scored on the way to the championship";
 }
 
 TEST_F(Positions, CoinsByPositionPaidOnlyOnce) {
