@@ -144,13 +144,13 @@ TEST_F(Positions, TheFinishMenusButtonsRaceAgainOrScoreTheChampionshipRace) {
     CompleteLaps(1);
     Frames(31);
     ASSERT_TRUE(Finish().shown());
-    const Scene* before = &rt.scenes().active();
+    rt.scenes().active().CreateObject("OldRace");
     auto* again = Object("FinishMenu").transform().Find("Restart")->gameObject().GetComponent<Button>();
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->visible());
     again->Click();
     Frames(2);  // loaded at the end of the first, started in the second
-    EXPECT_NE(&rt.scenes().active(), before) << "the race is loaded afresh";
+    EXPECT_EQ(rt.scenes().Find("OldRace"), nullptr) << "the race is loaded afresh";
     EXPECT_EQ(rt.scenes().active().name(), "TestCircuit");
     EXPECT_FALSE(Finish().shown());
     EXPECT_EQ(rt.time().timeScale, 1);
