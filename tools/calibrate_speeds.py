@@ -7,9 +7,10 @@ the driving bot, and writes them back into data/circuits/.
 The bot's pace on a circuit is its best lap alone on it (a time trial): in a race it may sit
 behind a car it cannot pass, and its best lap there would say more about that car than about
 itself. For each circuit it races three laps at difficulty 3 with the speeds scaled by each of
-a row of factors, and keeps the factor whose race brings the opponents' best lap over the bot's
-pace nearest the target, among those where the opponents rarely need a reset (too fast, they
-leave the road, so the ratio does not fall steadily with the factor).
+a row of factors, once per seed, and keeps the factor whose races bring the opponents' best
+lap over the bot's pace nearest the target on average, among those where the opponents rarely
+need a reset in any of them (too fast, they leave the road, so the ratio does not fall
+steadily with the factor).
 Easier difficulties ride on the same list (they add less), so they stay slower by their own
 allowance. Circuits whose speeds are built into the game (Saudi, Imola, Miami) are left alone.
 Run tools/race_table.py afterwards to see the whole table.
@@ -83,7 +84,7 @@ def main():
     ap.add_argument("--target", type=float, default=1.01, help="opponents' best lap over the bot's pace")
     ap.add_argument("--factors", default="0.94,0.97,1.0,1.02,1.04,1.06,1.08,1.10,1.12")
     ap.add_argument("--max-resets", type=float, default=0.25, help="per opponent per lap")
-    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seeds", default="1,2", help="each factor is raced with each of these seeds")
     args = ap.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     lo, hi = (int(x) for x in args.circuits.split("-"))
@@ -91,8 +92,9 @@ def main():
 
     factors = [float(f) for f in args.factors.split(",")]
     bases = {n: list(data["node_speeds"]) for n, (_, data) in files.items()}
+    seeds = [int(x) for x in args.seeds.split(",")]
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
-        paces = dict(zip(files, pool.map(lambda n: pace(args.sim, n, args.seed), files)))
+        paces = dict(zip(files, pool.map(lambda n: pace(args.sim, n, seeds[0]), files)))
 
     # One factor at a time for every circuit at once: each race reads its circuit's file as
     # it starts, so a file is rewritten only between rounds.
@@ -100,10 +102,15 @@ def main():
     for factor in factors:
         for n, (path, _) in files.items():
             write_speeds(path, scaled(bases[n], factor))
+        jobs = [(n, seed) for n in files for seed in seeds]
         with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
-            for n, (ratio, resets) in zip(files, pool.map(lambda n: race(args.sim, n, args.seed, paces[n]), files)):
-                if ratio is not None:
-                    results[n].append((factor, ratio, resets))
+            raced = dict(zip(jobs, pool.map(lambda j: race(args.sim, j[0], j[1], paces[j[0]]), jobs)))
+        # The seeds' mean ratio, and their worst resets: a factor must hold in every race.
+        for n in files:
+            runs = [raced[(n, seed)] for seed in seeds]
+            if any(ratio is None for ratio, _ in runs):
+                continue
+            results[n].append((factor, sum(r for r, _ in runs) / len(runs), max(x for _, x in runs)))
 
     def pick(n):
         fit = [r for r in results[n] if r[2] <= args.max_resets] or results[n]

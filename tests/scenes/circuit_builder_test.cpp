@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -51,18 +52,53 @@ TEST_F(CircuitBuilderTest, ACarThrownAtABarrierStopsThereAndTakesAHit) {
     car->SetDamageOptions(true);
     const CircuitLayout layout(data);
     const Centreline& line = layout.line();
-    for (float side : {1.0f, -1.0f}) {
+    // Across the road at 15 m/s, square to the wall, on either side; and once flying at it
+    // well above its top, as a car launched off another would.
+    const struct {
+        float side, height;
+    } throws[] = {{1, 0.6f}, {-1, 0.6f}, {1, 2.4f}};
+    for (const auto [side, height] : throws) {
         const double at = line.length() * (side > 0 ? 0.3 : 0.8);
-        // Across the road at 15 m/s, square to the wall.
         const float heading = static_cast<float>(line.HeadingDeg(at)) + side * 90;
-        car->transform().SetPositionAndRotation(layout.RoadPoint(at, 0, 0.6), Quaternion::Euler(0, heading, 0));
+        car->transform().SetPositionAndRotation(layout.RoadPoint(at, 0, height), Quaternion::Euler(0, heading, 0));
         auto* body = car->GetComponent<Rigidbody>();
         body->SetVelocity(car->transform().forward() * 15.0f);
         const float before = car->getDamage();
         rt.RunFrames(120);
         const auto where = line.Project(car->transform().position());
-        EXPECT_LT(where.distance, layout.barrierOffset()) << "side " << side << ": the wall held";
-        EXPECT_GT(car->getDamage(), before) << "side " << side << ": touching the wall is a hit";
+        EXPECT_LT(where.distance, layout.barrierOffset()) << "side " << side << " at " << height << " m: the wall held";
+        if (height < 1) {
+            EXPECT_GT(car->getDamage(), before) << "side " << side << ": touching the wall is a hit";
+        }
+    }
+}
+
+TEST_F(CircuitBuilderTest, ACarLooseBeyondTheBarriersStopsAtTheEdgeOfTheGround) {
+    prefs.SetInt(prefkeys::kTipoCarrera, 1);
+    prefs.SetInt(prefkeys::kLaps, 3);
+    Scene& s = Load("TinyCircuit");
+    GameObject* ground = s.Find("Ground");
+    ASSERT_NE(ground, nullptr);
+    const Vector3 middle = ground->transform().position();
+    const Vector3 size = ground->GetComponent<BoxCollider>()->size;
+    const float groundTop = middle.y + size.y / 2;
+    auto* car = s.Find("Torvex2018")->GetComponent<Dot_Truck_Controller>();
+    auto* body = car->GetComponent<Rigidbody>();
+    // 15 m from each edge in turn, 25 m/s straight at it.
+    const struct {
+        Vector3 offset;
+        float heading;
+    } edges[] = {{{size.x / 2 - 15, 0, 0}, 90}, {{-size.x / 2 + 15, 0, 0}, -90}, {{0, 0, size.z / 2 - 15}, 0},
+                 {{0, 0, -size.z / 2 + 15}, 180}};
+    for (const auto& e : edges) {
+        car->transform().SetPositionAndRotation(middle + e.offset + Vector3{0, size.y / 2 + 0.6f, 0},
+                                                Quaternion::Euler(0, e.heading, 0));
+        body->SetVelocity(car->transform().forward() * 25.0f);
+        rt.RunFrames(180);
+        const Vector3 p = car->transform().position();
+        EXPECT_GT(p.y, groundTop - 0.5f) << "heading " << e.heading << ": it stayed on the ground";
+        EXPECT_LT(std::abs(p.x - middle.x), size.x / 2) << "heading " << e.heading;
+        EXPECT_LT(std::abs(p.z - middle.z), size.z / 2) << "heading " << e.heading;
     }
 }
 

@@ -128,7 +128,8 @@ TEST_F(SceneryTest, AHeadlessBuildMakesNoMeshesAndDressingCoversEveryColliderOnc
         for (auto* c : ComponentsOf<Collider>(*g)) solid |= !c->isTrigger;
         bool onABody = false;  // car parts: the stand-ins draw the cars
         for (const Transform* t = &g->transform(); t; t = t->parent()) onABody |= t->gameObject().GetComponent<Rigidbody>() != nullptr;
-        if (solid && !onABody) {
+        const bool unseen = g->tag == kBoundaryTag;  // the walls round the world's edge
+        if (solid && !onABody && !unseen) {
             EXPECT_NE(g->GetComponent<MeshRenderer>(), nullptr) << g->name << " left to the stand-ins";
         }
     }

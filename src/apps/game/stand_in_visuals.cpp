@@ -17,6 +17,7 @@
 #include "platform/render/livery.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
+#include "scenes/circuits/circuit_builder.h"
 #include "vehicles/livery_design.h"
 
 namespace torvex::game {
@@ -218,6 +219,7 @@ void EnsureStandInVisuals(Scene& scene) {
             continue;
         }
         if (HasRigidbodyAbove(*g)) continue;  // parts of a body move with it: nothing static here
+        if (g->tag == circuits::kBoundaryTag) continue;  // the world's edge is felt, not seen
         if (auto* mesh = g->GetComponent<MeshCollider>(); mesh && !mesh->isTrigger) {
             auto& r = AddRenderer(*g, MeshFromTriangles(mesh->vertices(), mesh->triangles()),
                                   g->tag == "Terrain" ? Asphalt() : Barrier(false), true);

@@ -26,6 +26,7 @@ constexpr double kBarrierPiece = 15.0;     // (m) longest barrier block
 constexpr double kBarrierSag = 0.15;       // (m) how far a block may stand off its curve
 constexpr float kBarrierOverlap = 0.6f;    // (m) blocks overlap so that no corner opens
 constexpr float kDamageSkin = 0.15f;       // (m) the touch volume's reach beyond a block
+constexpr float kCatchFence = 2.0f;        // (m) of unseen wall above each barrier block
 constexpr float kGateHeight = 5.0f;        // (m)
 constexpr float kGateDepth = 2.0f;         // (m) along the lap
 constexpr float kGridFirst = 6.0f;         // (m) slot 0 behind the line
@@ -34,6 +35,8 @@ constexpr float kGridStagger = 2.5f;       // (m) either side of the centreline
 constexpr float kGantryHeight = 6.0f;      // (m)
 constexpr double kBoardSpacing = 20.0;     // (m) between braking boards
 constexpr double kSurfacePiece = 50.0;     // (m) of lap per surface mesh
+constexpr float kGroundMargin = 100.0f;    // (m) of ground beyond the lap's farthest points
+constexpr float kEdgeHeight = 4.0f;        // (m) of the walls round the ground
 
 /// Builds strips of quads between pairs of lateral offsets along the whole lap (or a stretch).
 class StripMesh {
@@ -140,8 +143,21 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     auto& ground = scene.CreateObject("Ground");
     parts.ground = &ground;
     ground.tag = "Terrain";
-    ground.transform().localPosition = {(minX + maxX) / 2, lo - 1.5f, (minZ + maxZ) / 2};
-    ground.AddComponent<BoxCollider>().size = {maxX - minX + 200, 2, maxZ - minZ + 200};
+    const Vector3 centre{(minX + maxX) / 2, lo - 1.5f, (minZ + maxZ) / 2};
+    const Vector3 size{maxX - minX + 2 * kGroundMargin, 2, maxZ - minZ + 2 * kGroundMargin};
+    ground.transform().localPosition = centre;
+    ground.AddComponent<BoxCollider>().size = size;
+
+    // Unseen walls round the ground's edge: a car thrown over the barriers stops there, where
+    // it counts as stuck and is put back, instead of driving off the edge of the world.
+    auto& edge = scene.CreateObject("WorldEdge");
+    const float top = centre.y + 1 + kEdgeHeight / 2;
+    for (float sign : {-1.0f, 1.0f}) {
+        BuildStaticBox(scene, "Edge", {centre.x + sign * size.x / 2, top, centre.z}, {1, kEdgeHeight, size.z}, 0,
+                       kBoundaryTag, &edge.transform());
+        BuildStaticBox(scene, "Edge", {centre.x, top, centre.z + sign * size.z / 2}, {size.x, kEdgeHeight, 1}, 0,
+                       kBoundaryTag, &edge.transform());
+    }
 }
 
 /// Gathers barrier blocks into runs: each run is one object with a solid mesh (the blocks) and
@@ -155,7 +171,9 @@ public:
     void Add(const Vector3& centre, float headingDeg, const Vector3& size) {
         if (length_ + size.z > kRunLength) Close();
         const Quaternion turn = Quaternion::Euler(0, headingDeg, 0);
-        AppendBox(solid_, size, centre, turn);
+        // The wall stops cars higher than it is drawn, as a catch fence would: a car launched
+        // at it lands back on the track, not beyond it where it could never drive back.
+        AppendBox(solid_, size + Vector3{0, kCatchFence, 0}, centre + Vector3{0, kCatchFence / 2, 0}, turn);
         AppendBox(skin_, {size.x + 2 * kDamageSkin, size.y, size.z}, centre, turn);
         blocks_.push_back({centre, headingDeg, size, nullptr});
         length_ += size.z;

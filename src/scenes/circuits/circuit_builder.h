@@ -37,6 +37,9 @@ struct CircuitParts : SceneSystem {
     bool dressed = false;
 };
 
+/// The tag of the walls round the ground's edge: solid, but drawn by nobody.
+inline constexpr const char* kBoundaryTag = "Boundary";
+
 /// (m) a node's height above the road: where a resting car's origin sits.
 inline constexpr float kNodeHeight = 0.0f;
 /// (m) the height of a wheel's centre above the road, for clear-path rays.
