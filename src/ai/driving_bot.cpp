@@ -131,11 +131,13 @@ float DrivingBot::Traffic(float dt) {
     const float myLat = Dot(me - line_[where_], right);  // (m) right of the line
 
     // Side by side except in a hairpin or a chicane: off the line there, the bend is tighter
-    // still. Alongside before the braking zone it stays there, and brakes later.
+    // still.
     float tightest = 1e6f;
-    for (size_t k = 0, n = line_.size(), ahead = 0; k < n && ahead < kBendAhead; ++k) {
+    const size_t n = line_.size();
+    float ahead = 0;
+    for (size_t k = 0; k < n && ahead < kBendAhead; ++k) {
         tightest = std::min(tightest, radius_[(where_ + k) % n]);
-        ahead += static_cast<size_t>(segment_[(where_ + k) % n]);
+        ahead += segment_[(where_ + k) % n];
     }
     const float room = passOffset * std::clamp((tightest - kTightBend) / kTightBend, 0.0f, 1.0f);
 
@@ -145,10 +147,10 @@ float DrivingBot::Traffic(float dt) {
     for (const Transform* other : others_) {
         if (!other->gameObject().activeInHierarchy()) continue;
         const Vector3 d = other->position() - me;
-        const float ahead = Dot(d, along);
+        const float before = Dot(d, along);  // (m) ahead of it
         const float across = Dot(d, right);  // (m) right of it
-        if (ahead <= -1.0f || ahead > nearest || std::abs(across) > kCarWidth + passOffset) continue;
-        nearest = std::max(ahead, 0.0f);
+        if (before <= -1.0f || before > nearest || std::abs(across) > kCarWidth + passOffset) continue;
+        nearest = std::max(before, 0.0f);
         // Beside it with room to spare: on the side it leaves open, or where the walls leave more.
         float side = across > 0.5f ? -1.0f : across < -0.5f ? 1.0f : 0.0f;
         const float roomRight = Room(right), roomLeft = Room(right * -1.0f);
@@ -157,10 +159,10 @@ float DrivingBot::Traffic(float dt) {
         want = std::clamp(want, myLat - std::max(roomLeft - kHalfWidth, 0.0f), myLat + std::max(roomRight - kHalfWidth, 0.0f));
         want = std::clamp(want, -room, room);
         // Not beside it yet: no faster than it, keeping the gap it needs to stop behind it.
-        if (std::abs(across) < kCarWidth && ahead > 0) {
+        if (std::abs(across) < kCarWidth && before > 0) {
             const auto* body = other->gameObject().GetComponent<Rigidbody>();
             const float theirs = body ? std::max(Dot(body->velocity(), along), 0.0f) : 0.0f;
-            const float gap = std::max(ahead - kGap, 0.0f);
+            const float gap = std::max(before - kGap, 0.0f);
             cap = std::sqrt(theirs * theirs + 2 * braking * gap);
         }
     }
