@@ -20,8 +20,8 @@ import concurrent.futures
 import json
 import os
 import re
-import subprocess
-import tempfile
+
+from race_table import opponents_best, resets_per_lap, run
 
 BUILT_IN = {"Saudi", "Imola", "Miami"}
 
@@ -53,13 +53,6 @@ def scaled(base, factor):
     return [max(1, int(round(v * factor))) for v in base]
 
 
-def run(sim, args):
-    with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run([sim, "race", *args, "--prefs", os.path.join(tmp, "prefs.db"), "--json"],
-                             capture_output=True, text=True, check=True).stdout
-    return json.loads(out)
-
-
 def pace(sim, number, seed):
     """(s) the bot's best lap alone on the circuit, over three flying laps and the out-lap."""
     j = run(sim, ["--circuit", str(number), "--type", "2", "--max-seconds", "400", "--seed", str(seed)])
@@ -69,12 +62,10 @@ def pace(sim, number, seed):
 def race(sim, number, seed, bot):
     """(opponents' best lap / the bot's pace, resets per opponent per lap) of one race."""
     j = run(sim, ["--circuit", str(number), "--laps", "3", "--difficulty", "3", "--seed", str(seed)])
-    bests = [o["best_lap"] for o in j["opponents"] if o["best_lap"] is not None]
-    laps = sum(o["laps"] for o in j["opponents"])
-    resets = sum(o["resets"] for o in j["opponents"])
-    if not bests or not bot or not laps:
+    best = opponents_best(j)
+    if not best or not bot or not sum(o["laps"] for o in j["opponents"]):
         return None, None
-    return min(bests) / bot, resets / laps
+    return best / bot, resets_per_lap(j)
 
 
 def main():

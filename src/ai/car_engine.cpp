@@ -84,7 +84,7 @@ float CarEngine::SenseObstacles() {
         m = -0.5f;
     }
     Seen c = cast(leftPoint, forward);
-    const RaycastHit straightLeft = hit;
+    const float straightLeftNormalX = hit.normal.x;
     if (c == Seen::Obstacle) {
         avoiding = true;
         m += 1;
@@ -96,7 +96,7 @@ float CarEngine::SenseObstacles() {
     // is the one already had.
     if (m == 0 && c == Seen::Obstacle) {
         avoiding = true;
-        m = straightLeft.normal.x < 0 ? -1.0f : 1.0f;
+        m = straightLeftNormalX < 0 ? -1.0f : 1.0f;
     }
     return m;
 }

@@ -144,6 +144,8 @@ float DrivingBot::Traffic(float dt) {
     float want = 0;    // offset it would like
     float cap = 1e9f;  // speed it may keep
     float nearest = kLookAhead;
+    // Glances at the walls beside it, once a car in the way asks for them.
+    float roomRight = -1, roomLeft = -1;
     for (const Transform* other : others_) {
         if (!other->gameObject().activeInHierarchy()) continue;
         const Vector3 d = other->position() - me;
@@ -153,7 +155,10 @@ float DrivingBot::Traffic(float dt) {
         nearest = std::max(before, 0.0f);
         // Beside it with room to spare: on the side it leaves open, or where the walls leave more.
         float side = across > 0.5f ? -1.0f : across < -0.5f ? 1.0f : 0.0f;
-        const float roomRight = Room(right), roomLeft = Room(right * -1.0f);
+        if (roomRight < 0) {
+            roomRight = Room(right);
+            roomLeft = Room(right * -1.0f);
+        }
         if (side == 0) side = roomRight > roomLeft ? 1.0f : -1.0f;
         want = myLat + across + side * (kCarWidth + 0.6f);
         want = std::clamp(want, myLat - std::max(roomLeft - kHalfWidth, 0.0f), myLat + std::max(roomRight - kHalfWidth, 0.0f));

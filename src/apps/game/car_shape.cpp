@@ -79,19 +79,11 @@ Mesh MakeWheelMesh(float radius, float width) {
 }
 
 Material CarbonMaterial() {
-    Material m;
-    m.baseColor = {1, 1, 1, 1};
-    m.specular = 0.35f;
-    m.smoothness = 0.6f;
-    return m;
+    return Plain({1, 1, 1, 1}, 0.35f, 0.6f);
 }
 
 Material WheelMaterial() {
-    Material m;
-    m.baseColor = {1, 1, 1, 1};
-    m.specular = 0.1f;
-    m.smoothness = 0.3f;
-    return m;
+    return Plain({1, 1, 1, 1}, 0.1f, 0.3f);
 }
 
 }  // namespace torvex::game

@@ -87,48 +87,23 @@ MeshRenderer& AddRenderer(GameObject& g, Mesh mesh, const Material& material, bo
 }
 
 Material Asphalt() {
-    Material m;
-    m.baseColor = {0.27f, 0.27f, 0.29f, 1};
-    m.secondColor = {0.35f, 0.35f, 0.37f, 1};
-    m.pattern = Pattern::Speckle;
-    m.patternScale = 0.6f;
-    m.specular = 0.08f;
-    m.smoothness = 0.2f;
-    return m;
+    return Speckled({0.27f, 0.27f, 0.29f, 1}, {0.35f, 0.35f, 0.37f, 1}, 0.6f, 0.08f, 0.2f);
 }
 
 Material Grass() {
-    Material m;
-    m.baseColor = {0.27f, 0.52f, 0.2f, 1};
-    m.secondColor = {0.33f, 0.6f, 0.24f, 1};
-    m.pattern = Pattern::Speckle;
-    m.patternScale = 2.5f;
-    m.specular = 0.02f;
-    m.smoothness = 0.1f;
-    return m;
+    return Speckled({0.27f, 0.52f, 0.2f, 1}, {0.33f, 0.6f, 0.24f, 1}, 2.5f, 0.02f, 0.1f);
 }
 
 Material Barrier(bool red) {
-    Material m;
-    m.baseColor = red ? Color{0.82f, 0.12f, 0.1f, 1} : Color{0.93f, 0.93f, 0.92f, 1};
-    m.specular = 0.15f;
-    m.smoothness = 0.35f;
-    return m;
+    return Plain(red ? Color{0.82f, 0.12f, 0.1f, 1} : Color{0.93f, 0.93f, 0.92f, 1}, 0.15f, 0.35f);
 }
 
 Material LampGlass() {
-    Material m;
-    m.baseColor = {0.12f, 0.03f, 0.03f, 1};
-    m.specular = 0.8f;
-    m.smoothness = 0.9f;
-    return m;
+    return Plain({0.12f, 0.03f, 0.03f, 1}, 0.8f, 0.9f);
 }
 
 Material Housing() {
-    Material m;
-    m.baseColor = {0.05f, 0.05f, 0.06f, 1};
-    m.specular = 0.2f;
-    return m;
+    return Plain({0.05f, 0.05f, 0.06f, 1}, 0.2f);
 }
 
 GameObject* ChildNamed(GameObject& parent, const std::string& name) {

@@ -41,4 +41,22 @@ struct Material {
     bool operator==(const Material&) const = default;
 };
 
+/// One colour and its highlight.
+inline Material Plain(const Color& base, float specular, float smoothness = 0.5f) {
+    Material m;
+    m.baseColor = base;
+    m.specular = specular;
+    m.smoothness = smoothness;
+    return m;
+}
+
+/// Two colours in a speckle `scale` (m) across.
+inline Material Speckled(const Color& base, const Color& second, float scale, float specular, float smoothness) {
+    Material m = Plain(base, specular, smoothness);
+    m.secondColor = second;
+    m.pattern = Pattern::Speckle;
+    m.patternScale = scale;
+    return m;
+}
+
 }  // namespace torvex

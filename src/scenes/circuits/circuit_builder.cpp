@@ -72,20 +72,6 @@ public:
         return g;
     }
 
-    /// Adds this mesh's strips to `onto`'s collider, leaving an object of its own without one.
-    GameObject& BuildInto(Scene& scene, const std::string& name, GameObject& onto) {
-        auto* mesh = onto.GetComponent<MeshCollider>();
-        std::vector<Vector3> vertices = mesh->vertices();
-        std::vector<int> triangles = mesh->triangles();
-        const int base = static_cast<int>(vertices.size());
-        vertices.insert(vertices.end(), vertices_.begin(), vertices_.end());
-        for (int i : triangles_) triangles.push_back(base + i);
-        mesh->SetMesh(std::move(vertices), std::move(triangles));
-        auto& g = scene.CreateObject(name);
-        g.tag = "Terrain";
-        return g;
-    }
-
 private:
     const CircuitLayout& layout_;
     std::vector<Vector3> vertices_;
@@ -104,19 +90,16 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     for (double from = 0; from < lap; from += kSurfacePiece) {
         const double span = std::min(kSurfacePiece, lap - from);
         CircuitParts::Piece piece{from, span};
-        StripMesh road(layout);
-        road.Add(from, span, at(-half), at(half), 0);
-        piece.road = &road.Build(scene, "Road");
-
-        StripMesh kerbs(layout);
-        kerbs.Add(from, span, at(half), at(kerb), kKerbLift);
-        kerbs.Add(from, span, at(-half), at(-kerb), kKerbLift);
-        piece.kerbs = &kerbs.BuildInto(scene, "Kerbs", *piece.road);
-
-        StripMesh runOff(layout);
-        runOff.Add(from, span, at(kerb), at(runoff), -kRunoffDrop);
-        runOff.Add(from, span, at(-kerb), at(-runoff), -kRunoffDrop);
-        piece.runOff = &runOff.BuildInto(scene, "RunOff", *piece.road);
+        StripMesh surface(layout);
+        surface.Add(from, span, at(-half), at(half), 0);
+        surface.Add(from, span, at(half), at(kerb), kKerbLift);
+        surface.Add(from, span, at(-half), at(-kerb), kKerbLift);
+        surface.Add(from, span, at(kerb), at(runoff), -kRunoffDrop);
+        surface.Add(from, span, at(-kerb), at(-runoff), -kRunoffDrop);
+        piece.road = &surface.Build(scene, "Road");
+        piece.kerbs = &scene.CreateObject("Kerbs");
+        piece.runOff = &scene.CreateObject("RunOff");
+        piece.kerbs->tag = piece.runOff->tag = "Terrain";
         parts.pieces.push_back(piece);
     }
 

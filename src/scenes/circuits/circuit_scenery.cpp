@@ -358,22 +358,11 @@ private:
 }  // namespace
 
 Material SurfaceMaterial() {
-    Material m;
-    m.baseColor = {0.8f, 0.8f, 0.8f, 1};
-    m.secondColor = {1, 1, 1, 1};
-    m.pattern = Pattern::Speckle;
-    m.patternScale = 0.7f;
-    m.specular = 0.05f;
-    m.smoothness = 0.2f;
-    return m;
+    return Speckled({0.8f, 0.8f, 0.8f, 1}, {1, 1, 1, 1}, 0.7f, 0.05f, 0.2f);
 }
 
 Material PaintedMaterial() {
-    Material m;
-    m.baseColor = {1, 1, 1, 1};
-    m.specular = 0.12f;
-    m.smoothness = 0.3f;
-    return m;
+    return Plain({1, 1, 1, 1}, 0.12f, 0.3f);
 }
 
 void DressCircuit(Scene& scene, const Venue& venue) {
