@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "ai/driving_bot.h"
+#include "bot/driving_bot.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
-#include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
+#include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -44,9 +44,8 @@ void BM_HeadlessRace(benchmark::State& state) {
             return;
         }
         Scene& scene = rt.scenes().active();
-        auto* car = scene.Find("Torvex2018")->GetComponent<Dot_Truck_Controller>();
-        auto* finish = scene.Find("GameController")->GetComponent<FinishRace>();
-        scene.CreateObject("Bot").AddComponent<DrivingBot>().car = car;
+        FinishRace* finish = scene.FindSystem<RaceParts>()->finish;
+        AddDrivingBot(scene);
         while (!finish->shown() && rt.time().fixedTime < 1800) rt.RunFrames(1);
         simSeconds += rt.time().fixedTime;
         steps += rt.time().fixedStepCount;

@@ -19,7 +19,7 @@
 #include "apps/game/game_view.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
@@ -52,10 +52,18 @@ struct RaceView {
         o.offscreen = true;
         o.width = kWidth;
         o.height = kHeight;
-        window = Window::Open(o, &why);
-        if (!window) return false;
-        view = game::GameView::Create(*window, &why);
-        if (!view) return false;
+        auto opened = Window::Open(o);
+        if (!opened) {
+            why = opened.error();
+            return false;
+        }
+        window = std::move(*opened);
+        auto made = game::GameView::Create(*window);
+        if (!made) {
+            why = made.error();
+            return false;
+        }
+        view = std::move(*made);
         usePrefs = std::make_unique<ScopedPlayerPrefs>(prefs);
         prefs.SetInt(prefkeys::kTipoCarrera, 1);
         prefs.SetInt(prefkeys::kLaps, 3);
@@ -67,7 +75,7 @@ struct RaceView {
         Input().Reset();
         rt = std::make_unique<Runtime>();
         RegisterScenes(rt->scenes());
-        view->Attach(*rt);
+        game::GameView::Attach(*rt);
         rt->scenes().LoadSceneNow(scene);
         rt->RunFrames(200);
         Input().SetAxis(axes::kVertical, 1);

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "ai/racing_line.h"
+#include "core/names.h"
+#include "core/prefs_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
@@ -12,9 +13,9 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/light.h"
+#include "track/racing_line.h"
 
 namespace torvex {
 
@@ -71,7 +72,7 @@ float CarEngine::SenseObstacles() {
     RaycastHit hit;
     auto cast = [&](const Vector3& from, const Vector3& dir) {
         if (!Physics::Raycast(*this, from, dir, hit, sensorLength)) return Seen::Nothing;
-        return hit.tag == "Terrain" ? Seen::Terrain : Seen::Obstacle;
+        return hit.tag == tags::kTerrain ? Seen::Terrain : Seen::Obstacle;
     };
 
     float m = 0;
@@ -176,7 +177,7 @@ void CarEngine::EngineSound() {
         audio->enabled = false;
         return;
     }
-    GameObject* player = FindObject("Torvex2018");
+    GameObject* player = FindObject(objects::kPlayerCar);
     float d = player ? Distance(transform().position(), player->transform().position()) : 1e9f;
     pitch = currentSpeed / maxSpeedSound + 0.1f;
     audio->enabled = true;
@@ -186,28 +187,28 @@ void CarEngine::EngineSound() {
 
 void CarEngine::OnTriggerEnter(Collider& other) {
     const std::string& name = other.gameObject().name;
-    if (name == "Finish" && check == 2) {
+    if (name == gates::kFinish && check == 2) {
         lapsNumeric += 1;
         if (bestLapTime == 0 || totalTime < bestLapTime) bestLapTime = totalTime;
     }
-    if (name == "Finish") {
+    if (name == gates::kFinish) {
         Log::Write(std::to_string(totalTime));
         totalTime = 0;
         saveTotalTime = 0;
         check = 0;
     }
-    if (name == "S1") {
+    if (name == gates::kSector1) {
         check = 1;
         saveTotalTime = totalTime;
     }
-    if (name == "S2") {
+    if (name == gates::kSector2) {
         check = 2;
         saveTotalTime = totalTime;
     }
 }
 
 void CarEngine::OnTriggerExit(Collider& other) {
-    if (other.gameObject().name == "Frenaje1Lap") firstLap = false;
+    if (other.gameObject().name == gates::kFirstLapBraking) firstLap = false;
 }
 
 void ConfigBrakes::Start() {

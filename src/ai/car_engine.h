@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "track/race_car.h"
 
 namespace torvex {
 
@@ -17,7 +17,7 @@ class Rigidbody;
 class SpeedForNode;
 class WheelCollider;
 
-class CarEngine : public Component {
+class CarEngine : public RaceCar {
 public:
     // Editor values (these are the component's own defaults; scenes tune them).
     Transform* path = nullptr;     ///< racing line root, carrying SpeedForNode
@@ -56,6 +56,12 @@ public:
     void SetPosition(int p) { position = p; }
     int GetPosition() const { return position; }
     bool FirstLap() const { return firstLap; }
+
+    Progress RaceProgress() const override {
+        return {GetLaps(), GetCheck(), GetTotalTime(), GetCurrentNode(), GetDistanceWayPoint()};
+    }
+    void SetRacePosition(int p) override { SetPosition(p); }
+    int RacePosition() const override { return GetPosition(); }
 
     void Sensors();
     void ApplySteer();

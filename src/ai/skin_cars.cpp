@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/runtime.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/livery.h"
 #include "standings/positions_controller.h"

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <exception>
 
+#include "core/names.h"
+#include "core/prefs_keys.h"
+#include "core/race_type.h"
+#include "online/race_web_service.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
@@ -10,15 +14,12 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
-#include "ai/racing_line.h"
-#include "frontend/times_timetrial.h"
-#include "online/race_web_service.h"
 #include "platform/render/light.h"
 #include "race/lap_time_text.h"
 #include "race/pit_sounds.h"
-#include "race/race_type.h"
+#include "race/times_timetrial.h"
+#include "track/racing_line.h"
 
 namespace torvex {
 
@@ -62,14 +63,10 @@ void Dot_Truck_Controller::ReadRaceKeys() {
 
 void Dot_Truck_Controller::ApplyStoredOptions() {
     auto& prefs = PlayerPrefs();
-    int camera = prefs.HasKey(prefkeys::kCamera) ? prefs.GetInt(prefkeys::kCamera) - 1 : 0;
-    GameObject* rigs[] = {c1, c2, c3, c4};
-    for (GameObject* rig : rigs)
-        if (rig) rig->SetActive(false);
-    if (camera >= 0 && camera < 4 && rigs[camera]) rigs[camera]->SetActive(true);
+    UseCamera(prefs.HasKey(prefkeys::kCamera) ? prefs.GetInt(prefkeys::kCamera) : 1);
 
     if (prefs.HasKey(prefkeys::kControls)) {
-        if (prefs.GetString(prefkeys::kControls) == "Touch") {
+        if (prefs.GetString(prefkeys::kControls) == prefkeys::kTouch) {
             giro = false;
             steeringRate = prefs.GetFloat(prefkeys::kSteeringRateTouch);
         } else {
@@ -81,6 +78,13 @@ void Dot_Truck_Controller::ApplyStoredOptions() {
     }
     if (prefs.GetInt(prefkeys::kDamage) == 1) damageOn = true;
     if (prefs.GetInt(prefkeys::kSound) == 1) soundsOn = true;
+}
+
+void Dot_Truck_Controller::UseCamera(int camera) {
+    GameObject* rigs[] = {c1, c2, c3, c4};
+    for (GameObject* rig : rigs)
+        if (rig) rig->SetActive(false);
+    if (camera >= 1 && camera <= 4 && rigs[camera - 1]) rigs[camera - 1]->SetActive(true);
 }
 
 void Dot_Truck_Controller::Update() {
@@ -208,8 +212,8 @@ void Dot_Truck_Controller::UpdateLapTimer() {
 
 void Dot_Truck_Controller::OnTriggerEnter(Collider& other) {
     const std::string& name = other.gameObject().name;
-    if (other.gameObject().tag != "Terrain" && damageOn) DamageStep();
-    if (name == "Finish") {
+    if (other.gameObject().tag != tags::kTerrain && damageOn) DamageStep();
+    if (name == gates::kFinish) {
         if (check == 2) LapComplete();
         timer = 0;
         showTime = true;
@@ -220,19 +224,19 @@ void Dot_Truck_Controller::OnTriggerEnter(Collider& other) {
         velocityNodes.clear();
         velociryNodesStr.clear();
     }
-    if (name == "S1") {
+    if (name == gates::kSector1) {
         check = 1;
         saveTotalTime = totalTime;
     }
-    if (name == "S2") {
+    if (name == gates::kSector2) {
         check = 2;
         saveTotalTime = totalTime;
     }
-    if (name == "DRS-IN") EnterDrsZone();
-    if (name == "DRS-OUT") LeaveDrsZone();
-    if (name == "PIT-IN") PitEntry();
-    if (name == "PIT-BOX") PitBox();
-    if (name == "PIT-OUT") PitExit();
+    if (name == gates::kDrsIn) EnterDrsZone();
+    if (name == gates::kDrsOut) LeaveDrsZone();
+    if (name == gates::kPitIn) PitEntry();
+    if (name == gates::kPitBox) PitBox();
+    if (name == gates::kPitOut) PitExit();
 }
 
 void Dot_Truck_Controller::LapComplete() {
@@ -257,7 +261,7 @@ void Dot_Truck_Controller::DamageStep() {
         indiceDamage = damageTotal / 100;
     }
     if (damageInc >= kPitVoiceAt) {
-        if (GameObject* pitIn = FindObject("PIT-IN"))
+        if (GameObject* pitIn = FindObject(gates::kPitIn))
             if (auto* voice = pitIn->GetComponent<BoxVoice>()) voice->PlaySound();
     }
 }
@@ -271,7 +275,7 @@ void Dot_Truck_Controller::PitBox() {
     damageTotal = 100;
     damageInc = 0;
     indiceDamage = 1;
-    if (GameObject* box = FindObject("PIT-BOX"))
+    if (GameObject* box = FindObject(gates::kPitBox))
         if (auto* sound = box->GetComponent<Box>()) sound->PlaySound();
 }
 

@@ -3,14 +3,15 @@
 // caps its speed (with DRS and pit-lane caps), takes damage, tracks its place on the racing
 // line, and times laps and sectors from the circuit's trigger volumes.
 //
-// Its object is named "Torvex2018"; other components find it by that name.
+// Its object is named objects::kPlayerCar ("Torvex2018"); other components find it by that
+// name.
 
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
 #include "platform/engine/routine.h"
 #include "platform/ui/widgets.h"
+#include "track/race_car.h"
 
 namespace torvex {
 
@@ -30,10 +31,8 @@ struct Dot_Truck {
     bool reverseTurn = false;  ///< steers the opposite way
 };
 
-class Dot_Truck_Controller : public Component {
+class Dot_Truck_Controller : public RaceCar {
 public:
-    static constexpr const char* kObjectName = "Torvex2018";
-
     // Editor values.
     float maxMotorTorque = 0;    ///< (N·m) per driven wheel
     float topSpeed = 150;        ///< (km/h of wheel speed) the cap
@@ -66,8 +65,14 @@ public:
     float GetDistanceWayPoint() const;
     void setPosition(int p) { position = p; }
     int getPosition() const { return position; }
-    void SetCoins(int c) { coins = c; }
-    int GetCoins() const { return coins; }
+    void SetCoins(int c) override { coins = c; }
+    int GetCoins() const override { return coins; }
+
+    Progress RaceProgress() const override {
+        return {GetLaps(), GetCheck(), GetTotalTime(), GetCurrentNode(), GetDistanceWayPoint()};
+    }
+    void SetRacePosition(int p) override { setPosition(p); }
+    int RacePosition() const override { return getPosition(); }
 
     void setDRS() { drsON = true; }  ///< the caller checks the zone
     bool getStateDRS() const { return drsON; }
@@ -80,6 +85,9 @@ public:
     void setSteeringRate(float rate) { steeringRate = rate; }
     void StopSound();
     void StartSound();
+    /// Switches on camera rig `camera` (1..4: c1..c4) and the other three off; any other number
+    /// leaves all four off. The stored "Camera" does this when the scene starts.
+    void UseCamera(int camera);
     /// Back onto the racing line; speed, damage and lap state stay as they are.
     void Crash();
     void VisualizeWheel(const Dot_Truck& wheelPair);

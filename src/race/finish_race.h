@@ -1,6 +1,7 @@
 #pragma once
-// The finish screen of a single race or championship race: half a second after the player's
-// last lap it freezes the game, asks the positions controller for the result and shows it.
+// The finish screen of a single race or championship race: half a second after the positions
+// controller declares the player's race over, it freezes the game, asks the controller for the
+// result and shows it.
 
 #include "platform/engine/component.h"
 
@@ -17,12 +18,14 @@ public:
     GameObject* finishMenuChamp = nullptr;
     Text* textPositionRace = nullptr;   ///< may be unset
     Text* textPositionChamp = nullptr;  ///< may be unset
-    GameObject* carUser = nullptr;
+    GameObject* carUser = nullptr;      ///< required: the player's car
 
     void Start() override;
     void Update() override;
 
     // Buttons.
+    /// Scores the championship race (once, however often it is pressed) and goes on to the
+    /// championship screen.
     void NextRace();
     void CalculatePositions();
     void Restart();
@@ -31,10 +34,9 @@ public:
     bool shown() const { return shown_; }
 
 private:
-    PositionsController* positions() const;
+    PositionsController& positions() const;
 
     int tipoCarrera = 0;
-    int laps = 0;
     float delay = 0;  ///< (s)
     bool shown_ = false;
 };

@@ -1,6 +1,6 @@
 #include "race/pit_sounds.h"
 
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
 
 namespace torvex {

@@ -1,9 +1,9 @@
 #include "race/semaforo.h"
 
 #include "platform/engine/time.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
-#include "race/race_type.h"
+#include "core/race_type.h"
 
 namespace torvex {
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/names.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
+#include "scenes/looks.h"
+#include "vehicles/car_look.h"
 
 namespace torvex {
 
@@ -18,7 +21,7 @@ constexpr float kGroundCell = 10.0f;                          // (m) grid step; 
 
 void AddGround(Scene& scene) {
     GameObject& ground = scene.CreateObject("Ground");
-    ground.tag = "Terrain";
+    ground.tag = tags::kTerrain;
     const int nx = static_cast<int>((kGroundMaxX - kGroundMinX) / kGroundCell);
     const int nz = static_cast<int>((kGroundMaxZ - kGroundMinZ) / kGroundCell);
     std::vector<Vector3> vertices;
@@ -37,15 +40,18 @@ void AddGround(Scene& scene) {
         }
     }
     ground.AddComponent<MeshCollider>().SetMesh(std::move(vertices), std::move(triangles));
+    scene.AddVisuals([&ground] { DressRoad(ground); });
 }
 
-void AddBox(Scene& scene, const char* name, const char* tag, const Vector3& center, const Vector3& size, bool trigger) {
+GameObject& AddBox(Scene& scene, const char* name, std::string_view tag, const Vector3& center, const Vector3& size,
+                   bool trigger) {
     GameObject& g = scene.CreateObject(name);
     g.tag = tag;
     g.transform().localPosition = center;
     auto& box = g.AddComponent<BoxCollider>();
     box.size = size;
     box.isTrigger = trigger;
+    return g;
 }
 
 }  // namespace
@@ -56,9 +62,22 @@ float FixtureGroundHeight(float x) {
 
 void BuildFixtureScene(Scene& scene) {
     AddGround(scene);
-    AddBox(scene, "Wall", "Wall", {kFixtureWallFaceX - 0.5f, 1.0f, 40.0f}, {1.0f, 2.0f, 40.0f}, false);
-    AddBox(scene, "Gate", "Untagged", {0.0f, 1.5f, kFixtureGateZ}, {2.0f * kFixtureGateHalfWidth, 3.0f, 1.0f}, true);
-    BuildTestCar(scene, Vector3::zero(), Quaternion::identity());
+    GameObject& wall = AddBox(scene, "Wall", "Wall", {kFixtureWallFaceX - 0.5f, 1.0f, 40.0f}, {1.0f, 2.0f, 40.0f}, false);
+    AddBox(scene, "Gate", tags::kUntagged, {0.0f, 1.5f, kFixtureGateZ}, {2.0f * kFixtureGateHalfWidth, 3.0f, 1.0f}, true);
+    GameObject& car = BuildTestCar(scene, Vector3::zero(), Quaternion::identity());
+    // In a view: the car with wheels that follow its colliders, seen from a chase camera.
+    scene.AddVisuals([&scene, &wall, &car] {
+        DressWallBlock(wall);
+        std::array<WheelCollider*, 4> wheels{};
+        size_t i = 0;
+        for (Transform* c : car.transform().children())
+            if (auto* w = c->gameObject().GetComponent<WheelCollider>(); w && i < wheels.size()) wheels[i++] = w;
+        DressCarBody(scene, car, wheels);
+        auto& rig = scene.CreateObject("Camera", &car.transform());
+        rig.transform().localPosition = {0, 2.4f, -7.5f};
+        GameObject* rigs[] = {&rig};
+        DressCameraRigs(rigs, 1);
+    });
 }
 
 GameObject& BuildTestCar(Scene& scene, const Vector3& position, const Quaternion& rotation) {

@@ -1,7 +1,11 @@
 #include "scenes/race_kit.h"
 
+#include <array>
+
+#include "core/names.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
+#include "platform/engine/assert.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
@@ -9,20 +13,25 @@
 #include "platform/render/livery.h"
 #include "platform/ui/widgets.h"
 #include "ai/car_engine.h"
-#include "ai/racing_line.h"
+#include "ai/control_ia.h"
 #include "ai/skin_cars.h"
-#include "frontend/times_timetrial.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
 #include "race/pit_sounds.h"
 #include "race/semaforo.h"
+#include "race/times_timetrial.h"
+#include "scenes/hud_art.h"
+#include "scenes/looks.h"
 #include "standings/positions_controller.h"
+#include "track/racing_line.h"
+#include "vehicles/car_look.h"
+#include "vehicles/car_shape.h"
 #include "vehicles/livery_design.h"
 
 namespace torvex {
 
 GameObject& BuildStaticBox(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
-                           float headingDeg, const std::string& tag, Transform* parent) {
+                           float headingDeg, std::string_view tag, Transform* parent) {
     auto& g = scene.CreateObject(name, parent);
     g.tag = tag;
     g.transform().localPosition = center;
@@ -32,7 +41,7 @@ GameObject& BuildStaticBox(Scene& scene, const std::string& name, const Vector3&
 }
 
 GameObject& BuildTrigger(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
-                         float headingDeg, const std::string& tag) {
+                         float headingDeg, std::string_view tag) {
     auto& g = BuildStaticBox(scene, name, center, size, headingDeg, tag);
     g.GetComponent<BoxCollider>()->isTrigger = true;
     return g;
@@ -60,11 +69,12 @@ Semaforo& BuildGantry(Scene& scene, const Vector3& center, float headingDeg) {
         light.range = 6;
         *slots[i] = &light;
     }
+    scene.AddVisuals([&scene, &g] { DressLamps(scene, g); });
     return gantry;
 }
 
 RaceHud BuildRaceHud(Scene& scene) {
-    auto& canvas = scene.CreateObject("Canvas");
+    auto& canvas = scene.CreateObject(std::string(objects::kCanvas));
     auto text = [&](const std::string& name, float ax, float ay, float x, float y, float w, float h,
                     Text::Align align) -> Text& {
         auto& g = scene.CreateObject(name, &canvas.transform());
@@ -78,11 +88,11 @@ RaceHud BuildRaceHud(Scene& scene) {
     hud.speed->fontSize = 72;
     hud.time = &text("Time", 0.0f, 1.0f, 40, -40, 520, 160, Text::Align::Left);
     hud.laps = &text("Laps", 1.0f, 1.0f, -40, -40, 360, 60, Text::Align::Right);
-    hud.lapsAtStart = &text("LapsStart", 1.0f, 1.0f, -40, -100, 360, 60, Text::Align::Right);
-    hud.position = &text("Position", 1.0f, 1.0f, -40, -160, 360, 60, Text::Align::Right);
+    hud.position = &text("Position", 1.0f, 1.0f, -40, -100, 360, 60, Text::Align::Right);
     auto& wheel = scene.CreateObject("Volante", &canvas.transform());
     hud.volante = &wheel.AddComponent<Image>();
     hud.volante->rect = {0.5f, 0.0f, 0.5f, 0.0f, 0, 40, 110, 110};
+    scene.AddVisuals(RegisterHudIcons);
     return hud;
 }
 
@@ -99,10 +109,6 @@ namespace {
 
 // A small open-wheel car of 650 kg on a 2.8 m wheelbase.
 constexpr float kCarMass = 650;        // (kg)
-constexpr float kHalfTrack = 0.78f;    // (m) centre line to wheel centre
-constexpr float kFrontAxle = 1.35f;    // (m) ahead of the body origin
-constexpr float kRearAxle = -1.45f;    // (m)
-constexpr float kWheelRadius = 0.33f;  // (m)
 constexpr float kWheelTop = 0.37f;     // (m) top of travel: the default spring rests the wheel on the ground
 constexpr float kMotorTorque = 600;    // (N·m) per driven wheel of the player's car
 constexpr float kSteeringLimit = 20;   // (degrees) of the player's car
@@ -153,13 +159,14 @@ CarChassis BuildCarChassis(Scene& scene, const std::string& name, const Vector3&
     engine.loop = true;
     engine.playOnAwake = true;
     engine.pitch = 0.1f;
+    scene.AddVisuals([body = c.body, wheels = std::to_array(c.wheelMeshes)] { DressCarBody(*body, wheels); });
     return c;
 }
 
 Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup) {
-    CarChassis chassis = BuildCarChassis(scene, Dot_Truck_Controller::kObjectName, setup.position, setup.headingDeg);
+    CarChassis chassis = BuildCarChassis(scene, std::string(objects::kPlayerCar), setup.position, setup.headingDeg);
     GameObject& car = *chassis.body;
-    car.tag = "Player";
+    car.tag = tags::kPlayer;
 
     Dot_Truck front, rear;
     front.steering = true;
@@ -175,12 +182,13 @@ Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup) 
 
     // Camera rigs: two chase views, the nose and the driver's eyes.
     const Vector3 rigs[] = {{0, 1.9f, -6.5f}, {0, 3.2f, -10.0f}, {0, 0.75f, 1.9f}, {0, 1.05f, -0.35f}};
-    GameObject* cameras[4] = {};
+    std::array<GameObject*, 4> cameras = {};
     for (int i = 0; i < 4; ++i) {
         auto& rig = scene.CreateObject("Camera" + std::to_string(i + 1), &car.transform());
         rig.transform().localPosition = rigs[i];
-        cameras[i] = &rig;
+        cameras[static_cast<size_t>(i)] = &rig;
     }
+    scene.AddVisuals([cameras] { DressCameraRigs(cameras, 2); });
 
     car.AddComponent<TimesTimetrial>();
     auto& ctl = car.AddComponent<Dot_Truck_Controller>();
@@ -208,10 +216,16 @@ void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp) {
     auto& ai = body.AddComponent<CarEngine>();
     ai.path = path;
     ai.luz = startLamp;
-    ai.wheelFL = body.transform().Find("WheelFL")->gameObject().GetComponent<WheelCollider>();
-    ai.wheelFR = body.transform().Find("WheelFR")->gameObject().GetComponent<WheelCollider>();
-    ai.wheelRL = body.transform().Find("WheelRL")->gameObject().GetComponent<WheelCollider>();
-    ai.wheelRR = body.transform().Find("WheelRR")->gameObject().GetComponent<WheelCollider>();
+    auto wheel = [&body](const char* name) {
+        Transform* t = body.transform().Find(name);
+        WheelCollider* w = t ? t->gameObject().GetComponent<WheelCollider>() : nullptr;
+        TORVEX_ASSERT(w, "an opponent's body is a chassis with its four wheels");
+        return w;
+    };
+    ai.wheelFL = wheel("WheelFL");
+    ai.wheelFR = wheel("WheelFR");
+    ai.wheelRL = wheel("WheelRL");
+    ai.wheelRR = wheel("WheelRR");
     // The opponents' tuning: the same car as the player's, driven by node speeds.
     ai.wayPointDistance = kOpponentWayPoint;
     ai.maxSteerAngle = kOpponentSteerLimit;
@@ -225,7 +239,9 @@ void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp) {
 }
 
 GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
-    auto& controller = scene.CreateObject("GameController");
+    TORVEX_ASSERT(refs.player && refs.opponents.size() == 4 && refs.grid.size() == 5,
+                  "a race scene has the player's car, four opponents and five grid slots");
+    auto& controller = scene.CreateObject(std::string(objects::kGameController));
     auto& control = controller.AddComponent<ControlIA>();
     GameObject** slots[] = {&control.car1, &control.car2, &control.car3, &control.car4};
     for (size_t i = 0; i < 4 && i < refs.opponents.size(); ++i) *slots[i] = refs.opponents[i];
@@ -246,7 +262,9 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     positions.carsIAMaterial = {kChampionshipLiveries[0], kChampionshipLiveries[1], kChampionshipLiveries[2],
                                 kChampionshipLiveries[3]};
     positions.textPosition = refs.hud.position;
-    positions.textLaps = refs.hud.lapsAtStart;
+    // The same counter as the car's: it reads "LAPS: 0 / 3" until the first lap is done, then
+    // the car's live "Laps: 1/ 3".
+    positions.textLaps = refs.hud.laps;
 
     auto& skins = controller.AddComponent<SkinCars>();
     skins.car = refs.player ? &refs.player->gameObject() : nullptr;
@@ -255,7 +273,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     // The finish menus, hidden until the race is over.
     auto& finish = controller.AddComponent<FinishRace>();
     finish.carUser = skins.car;
-    GameObject* canvas = scene.Find("Canvas");
+    GameObject* canvas = scene.Find(objects::kCanvas);
     // Each on a dark panel, with its buttons in a row below the result.
     struct Choice {
         const char* name;
@@ -290,9 +308,15 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     if (!refs.opponents.empty()) {
         auto& brakes = controller.AddComponent<ConfigBrakes>();
         brakes.car = refs.opponents.front();
-        brakes.brakeFirstLap = scene.FindIncludingInactive("BrakeMarkers1Lap");
-        brakes.brakeOtherLaps = scene.FindIncludingInactive("BrakeMarkers");
+        brakes.brakeFirstLap = refs.brakeMarkersFirstLap;
+        brakes.brakeOtherLaps = refs.brakeMarkers;
     }
+
+    auto& parts = scene.System<RaceParts>();
+    parts.player = refs.player;
+    parts.opponents = refs.opponents;
+    parts.positions = &positions;
+    parts.finish = &finish;
     return controller;
 }
 

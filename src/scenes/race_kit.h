@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/names.h"
 #include "platform/engine/scene.h"
 
 namespace torvex {
 
 class Dot_Truck_Controller;
+class FinishRace;
+class PositionsController;
 class Rigidbody;
 class WheelCollider;
 class Image;
@@ -19,34 +22,36 @@ class Text;
 
 /// A trigger box named `name` (the car reacts to the names), yawed `headingDeg` about y.
 GameObject& BuildTrigger(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
-                         float headingDeg, const std::string& tag = "Untagged");
+                         float headingDeg, std::string_view tag = tags::kUntagged);
 
-/// A static box: walls, barriers, kerb blocks.
+/// A static box: walls, barriers, kerb blocks. Its look is the caller's (looks.h).
 GameObject& BuildStaticBox(Scene& scene, const std::string& name, const Vector3& center, const Vector3& size,
-                           float headingDeg, const std::string& tag = "Untagged", Transform* parent = nullptr);
+                           float headingDeg, std::string_view tag = tags::kUntagged, Transform* parent = nullptr);
 
 /// The pit voice on the pit entry and the box sound on the player's box.
 void AddPitSounds(GameObject& pitIn, GameObject& pitBox);
 
-/// The eight-lamp gantry centred above `center`, spanning across `headingDeg`.
+/// The eight-lamp gantry centred above `center`, spanning across `headingDeg`; in a view its
+/// lamps glow while lit.
 Semaforo& BuildGantry(Scene& scene, const Vector3& center, float headingDeg);
 
 struct RaceHud {
     Text* speed = nullptr;
     Text* time = nullptr;
-    Text* laps = nullptr;
+    Text* laps = nullptr;         ///< the one lap counter: the car and the positions controller write it
     Image* volante = nullptr;
-    Text* lapsAtStart = nullptr;  ///< the positions controller's lap counter
     Text* position = nullptr;     ///< the live position
 };
-/// The race display on a "Canvas" object: speed, lap times, lap counter, steering wheel.
+/// The race display on a "Canvas" object: speed, lap times, lap counter, position, steering
+/// wheel (its pictures are the view's).
 RaceHud BuildRaceHud(Scene& scene);
 
 /// Racing-line nodes as children of a "Path" object, in driving order.
 Transform& BuildRacingLine(Scene& scene, const std::vector<Vector3>& points);
 
 /// A car body: rigid body and shell, centre-of-mass marker, four wheels ("WheelFL", "WheelFR",
-/// "WheelRL", "WheelRR") with their visible wheels, and the engine sound.
+/// "WheelRL", "WheelRR") with their visible wheels, and the engine sound. In a view the body
+/// wears the livery its LiveryRenderer names.
 struct CarChassis {
     GameObject* body = nullptr;
     Rigidbody* rigidbody = nullptr;
@@ -64,7 +69,8 @@ struct PlayerCarSetup {
     Light* startLamp = nullptr;
     RaceHud hud;
 };
-/// "Torvex2018" with its four wheels, centre of mass, four camera rigs and engine sound.
+/// "Torvex2018" with its four wheels, centre of mass, four camera rigs (two chase views, the
+/// nose, the driver's eyes; cameras in a view) and engine sound.
 Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup);
 
 /// The opponents' driver on a car body of BuildCarChassis, with the opponents' tuning.
@@ -78,10 +84,21 @@ struct RaceSceneRefs {
     Transform* path = nullptr;
     Semaforo* gantry = nullptr;
     RaceHud hud;
+    GameObject* brakeMarkersFirstLap = nullptr;  ///< boards shown on the opening lap; may be unset
+    GameObject* brakeMarkers = nullptr;          ///< and on the later laps
 };
 /// "GameController" with the race's controllers: opponents out of a time trial, positions and
 /// results, liveries, the finish menus and the braking markers' swap. Opponents without a
-/// driver get one.
+/// driver get one. Leaves the scene's RaceParts behind.
 GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs);
+
+/// What a race scene's builder made, for the apps and tests that run its race.
+struct RaceParts : SceneSystem {
+    explicit RaceParts(Scene&) {}
+    Dot_Truck_Controller* player = nullptr;
+    std::vector<GameObject*> opponents;  ///< the four opponent cars, in car order
+    PositionsController* positions = nullptr;
+    FinishRace* finish = nullptr;
+};
 
 }  // namespace torvex

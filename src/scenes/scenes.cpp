@@ -1,15 +1,17 @@
 #include "scenes/scenes.h"
 
+#include "core/names.h"
 #include "platform/engine/scene_manager.h"
 #include "scenes/circuits/circuit_scenes.h"
 #include "scenes/fixture_scene.h"
+#include "scenes/register_scene.h"
 #include "scenes/test_circuit.h"
 
 namespace torvex {
 
 void RegisterScenes(SceneManager& scenes) {
-    scenes.Register("TestFixture", BuildFixtureScene);
-    scenes.Register("TestCircuit", BuildTestCircuit);
+    RegisterScene(scenes, std::string(scene_names::kTestFixture), BuildFixtureScene);
+    RegisterScene(scenes, std::string(scene_names::kTestCircuit), BuildTestCircuit);
     circuits::RegisterCircuitScenes(scenes);
 }
 

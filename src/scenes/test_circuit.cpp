@@ -3,11 +3,13 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/racing_line.h"
+#include "core/names.h"
 #include "platform/physics/collider.h"
 #include "race/dot_truck_controller.h"
 #include "race/semaforo.h"
+#include "scenes/looks.h"
 #include "scenes/race_kit.h"
+#include "track/racing_line.h"
 
 namespace torvex {
 namespace test_circuit {
@@ -63,13 +65,17 @@ void BuildRoad(Scene& scene) {
         triangles.insert(triangles.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
     }
     auto& road = scene.CreateObject("Road");
-    road.tag = "Terrain";
+    road.tag = tags::kTerrain;
     road.AddComponent<MeshCollider>().SetMesh(std::move(vertices), std::move(triangles));
 
     auto& ground = scene.CreateObject("Ground");
-    ground.tag = "Terrain";
+    ground.tag = tags::kTerrain;
     ground.transform().localPosition = {40, -1, 100};
     ground.AddComponent<BoxCollider>().size = {400, 2, 500};
+    scene.AddVisuals([&road, &ground] {
+        DressRoad(road);
+        DressGrass(ground);
+    });
 }
 
 void BuildWalls(Scene& scene) {
@@ -86,26 +92,31 @@ void BuildWalls(Scene& scene) {
             bool pitSide = side < 0 && s < kStraight;
             if (pitSide && (s < 15 || s > 185)) continue;  // lane entry and exit
             Vector3 at = c + RightOf(h) * (side * (kWallOffset + 0.5f)) + Vector3{0, 0.6f, 0};
-            BuildStaticBox(scene, "Wall", at, {1, 1.2f, step + 0.6f}, h, "Untagged", &walls.transform());
+            BuildStaticBox(scene, "Wall", at, {1, 1.2f, step + 0.6f}, h, tags::kUntagged, &walls.transform());
         }
     }
     // The pit lane's outer wall and its two ends.
-    BuildStaticBox(scene, "PitWall", {-21.5f, 0.6f, 100}, {1, 1.2f, 220}, 0, "Untagged", &walls.transform());
-    BuildStaticBox(scene, "PitWallNorth", {-15, 0.6f, 210}, {13, 1.2f, 1}, 0, "Untagged", &walls.transform());
-    BuildStaticBox(scene, "PitWallSouth", {-15, 0.6f, -10}, {13, 1.2f, 1}, 0, "Untagged", &walls.transform());
+    BuildStaticBox(scene, "PitWall", {-21.5f, 0.6f, 100}, {1, 1.2f, 220}, 0, tags::kUntagged, &walls.transform());
+    BuildStaticBox(scene, "PitWallNorth", {-15, 0.6f, 210}, {13, 1.2f, 1}, 0, tags::kUntagged, &walls.transform());
+    BuildStaticBox(scene, "PitWallSouth", {-15, 0.6f, -10}, {13, 1.2f, 1}, 0, tags::kUntagged, &walls.transform());
+    scene.AddVisuals([&walls] {
+        for (Transform* block : walls.transform().children()) DressWallBlock(block->gameObject());
+    });
 }
 
 void BuildGates(Scene& scene) {
     const Vector3 across{2 * kWallOffset, 5, 2};  // road and run-off, wall to wall
-    BuildTrigger(scene, "Finish", {0, 2.5f, 40}, across, 0);
-    BuildTrigger(scene, "S1", {80, 2.5f, 150}, across, 180);
-    BuildTrigger(scene, "S2", {80, 2.5f, 50}, across, 180);
-    BuildTrigger(scene, "DRS-IN", {0, 2.5f, 60}, across, 0);
-    BuildTrigger(scene, "DRS-OUT", {0, 2.5f, 170}, across, 0);
+    auto gate = [&scene](std::string_view name, const Vector3& at, const Vector3& size, float headingDeg) -> GameObject& {
+        return BuildTrigger(scene, std::string(name), at, size, headingDeg);
+    };
+    gate(gates::kFinish, {0, 2.5f, 40}, across, 0);
+    gate(gates::kSector1, {80, 2.5f, 150}, across, 180);
+    gate(gates::kSector2, {80, 2.5f, 50}, across, 180);
+    gate(gates::kDrsIn, {0, 2.5f, 60}, across, 0);
+    gate(gates::kDrsOut, {0, 2.5f, 170}, across, 0);
     const Vector3 lane{11, 5, 2};
-    AddPitSounds(BuildTrigger(scene, "PIT-IN", {-15, 2.5f, 25}, lane, 0),
-                 BuildTrigger(scene, "PIT-BOX", {-15, 2.5f, 100}, {6, 5, 4}, 0));
-    BuildTrigger(scene, "PIT-OUT", {-15, 2.5f, 175}, lane, 0);
+    AddPitSounds(gate(gates::kPitIn, {-15, 2.5f, 25}, lane, 0), gate(gates::kPitBox, {-15, 2.5f, 100}, {6, 5, 4}, 0));
+    gate(gates::kPitOut, {-15, 2.5f, 175}, lane, 0);
 }
 
 }  // namespace

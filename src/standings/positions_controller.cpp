@@ -1,14 +1,14 @@
 #include "standings/positions_controller.h"
 
-#include "ai/car_engine.h"
+#include "core/prefs_keys.h"
+#include "core/race_type.h"
 #include "platform/audio/audio_source.h"
+#include "platform/engine/assert.h"
 #include "platform/engine/log.h"
-#include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/livery.h"
 #include "platform/ui/widgets.h"
-#include "race/dot_truck_controller.h"
-#include "race/race_type.h"
+#include "track/race_car.h"
 
 namespace torvex {
 
@@ -17,13 +17,12 @@ constexpr size_t kOpponents = 4;
 constexpr size_t kPlayerSlot = 4;
 }  // namespace
 
-Dot_Truck_Controller* PositionsController::player() const {
-    return cars.size() > kPlayerSlot && cars[kPlayerSlot] ? cars[kPlayerSlot]->GetComponent<Dot_Truck_Controller>()
-                                                          : nullptr;
+RaceCar* PositionsController::player() const {
+    return cars.size() > kPlayerSlot && cars[kPlayerSlot] ? cars[kPlayerSlot]->GetComponent<RaceCar>() : nullptr;
 }
 
-CarEngine* PositionsController::opponent(size_t i) const {
-    return i < cars.size() && cars[i] ? cars[i]->GetComponent<CarEngine>() : nullptr;
+RaceCar* PositionsController::opponent(size_t i) const {
+    return i < kOpponents && i < cars.size() && cars[i] ? cars[i]->GetComponent<RaceCar>() : nullptr;
 }
 
 void PositionsController::PlaceOnSlot(GameObject& car, const Transform& slot) {
@@ -35,6 +34,8 @@ void PositionsController::PlaceOnSlot(GameObject& car, const Transform& slot) {
 }
 
 void PositionsController::Start() {
+    TORVEX_ASSERT(cars.size() == kOpponents + 1 && player(), "a race scene hands over four opponents, then the player");
+    TORVEX_ASSERT(positionsTrack.size() == cars.size(), "a grid slot for every car");
     auto& prefs = PlayerPrefs();
     laps = prefs.GetInt(prefkeys::kLaps);
     if (textLaps) textLaps->text = "LAPS: 0 / " + std::to_string(laps);
@@ -121,87 +122,84 @@ void PositionsController::Update() {
 
 void PositionsController::Finish() {
     if (type != RaceType::Race && type != RaceType::Championship) return;
-    Dot_Truck_Controller* p = player();
-    if (!p || p->GetLaps() != laps || !llegada) return;
+    RaceCar* p = player();
+    if (!p || p->RaceProgress().laps != laps || !llegada) return;
     Log::Write("Llegada");
     llegada = false;
     p->enabled = false;
     if (auto* a = p->GetComponent<AudioSource>()) a->SetVolume(0);
     for (size_t i = 0; i < kOpponents; ++i) {
-        if (CarEngine* o = opponent(i)) {
+        if (RaceCar* o = opponent(i)) {
             o->enabled = false;
             if (auto* a = o->GetComponent<AudioSource>()) a->SetVolume(0);
         }
     }
 }
 
-Progress PositionsController::ProgressOf(const Dot_Truck_Controller& car) {
-    return {car.GetLaps(), car.GetCheck(), car.GetTotalTime(), car.GetCurrentNode(), car.GetDistanceWayPoint()};
-}
-
-Progress PositionsController::ProgressOf(const CarEngine& car) {
-    return {car.GetLaps(), car.GetCheck(), car.GetTotalTime(), car.GetCurrentNode(), car.GetDistanceWayPoint()};
-}
-
-std::vector<Progress> PositionsController::OpponentProgress(std::vector<CarEngine*>& engines) const {
+std::vector<Progress> PositionsController::OpponentProgress(std::vector<RaceCar*>& opponents) const {
     std::vector<Progress> out;
-    engines.clear();
+    opponents.clear();
     for (size_t i = 0; i < kOpponents; ++i) {
-        if (CarEngine* o = opponent(i)) {
-            engines.push_back(o);
-            out.push_back(ProgressOf(*o));
+        if (RaceCar* o = opponent(i)) {
+            opponents.push_back(o);
+            out.push_back(o->RaceProgress());
         }
     }
     return out;
 }
 
 void PositionsController::CalculatePositionPlayer() {
-    Dot_Truck_Controller* p = player();
+    RaceCar* p = player();
     if (!p) return;
-    std::vector<CarEngine*> engines;
-    int position = LivePosition(ProgressOf(*p), OpponentProgress(engines));
-    p->setPosition(position);
+    std::vector<RaceCar*> others;
+    int position = LivePosition(p->RaceProgress(), OpponentProgress(others));
+    p->SetRacePosition(position);
     if (textPosition) textPosition->text = "Position: " + std::to_string(position) + "/ 5";
 }
 
 void PositionsController::CalculatePositionTime() {
-    Dot_Truck_Controller* p = player();
-    if (!p || actualSector == p->GetCheck()) return;
-    actualSector = p->GetCheck();
-    std::vector<CarEngine*> engines;
-    Progress me = ProgressOf(*p);
+    RaceCar* p = player();
+    if (!p) return;
+    const Progress me = p->RaceProgress();
+    if (actualSector == me.check) return;
+    actualSector = me.check;
+    std::vector<RaceCar*> others;
     positionDriver = 1;
-    for (const Progress& o : OpponentProgress(engines)) {
+    for (const Progress& o : OpponentProgress(others)) {
         if (AheadOnSectorTime(o, me)) {
             positionDriver += 1;
             Log::Write("Posicion: " + std::to_string(positionDriver));
         }
     }
-    p->setPosition(positionDriver);
+    p->SetRacePosition(positionDriver);
 }
 
 void PositionsController::CalculateFinishPosition() {
-    Dot_Truck_Controller* p = player();
+    RaceCar* p = player();
     if (!p) return;
-    std::vector<CarEngine*> engines;
-    std::vector<int> places = FinishPositions(p->getPosition(), OpponentProgress(engines));
-    for (size_t i = 0; i < engines.size(); ++i) {
-        engines[i]->SetPosition(places[i]);
-        Log::Write("El auto IA: " + engines[i]->gameObject().name + " finalizo en la posicion: " +
+    std::vector<RaceCar*> others;
+    std::vector<int> places = FinishPositions(p->RacePosition(), OpponentProgress(others));
+    for (size_t i = 0; i < others.size(); ++i) {
+        others[i]->SetRacePosition(places[i]);
+        Log::Write("El auto IA: " + others[i]->gameObject().name + " finalizo en la posicion: " +
                    std::to_string(places[i]));
     }
-    Log::Write("Mi posicion: " + std::to_string(p->getPosition()));
+    Log::Write("Mi posicion: " + std::to_string(p->RacePosition()));
 }
 
 void PositionsController::CalculatePositionChampion() {
-    Dot_Truck_Controller* p = player();
+    // Every press of "Next race" comes here, also while the next scene fails to load: the
+    // round counts once.
+    if (championScored) return;
+    championScored = true;
+    RaceCar* p = player();
     auto& prefs = PlayerPrefs();
     auto points = PointsFor;
-    if (p) prefs.SetInt(prefkeys::kPointsDriver, pointsPlayer + points(p->getPosition()));
+    if (p) prefs.SetInt(prefkeys::kPointsDriver, pointsPlayer + points(p->RacePosition()));
     const int base[4] = {pointsIA1, pointsIA2, pointsIA3, pointsIA4};
     for (size_t i = 0; i < kOpponents; ++i)
-        if (CarEngine* o = opponent(i))
-            prefs.SetInt(prefkeys::PointsIAKey(static_cast<int>(i) + 1), base[i] + points(o->GetPosition()));
+        if (RaceCar* o = opponent(i))
+            prefs.SetInt(prefkeys::PointsIAKey(static_cast<int>(i) + 1), base[i] + points(o->RacePosition()));
     prefs.SetInt(prefkeys::kFecha, prefs.GetInt(prefkeys::kFecha) + 1);
     Log::Write("Puntos:");
     Log::Write("YO: " + std::to_string(pointsPlayer));
@@ -210,9 +208,9 @@ void PositionsController::CalculatePositionChampion() {
 }
 
 void PositionsController::CalculateCoins() {
-    Dot_Truck_Controller* p = player();
-    if (coinsBool && p && p->GetLaps() == laps) {
-        int position = p->getPosition();
+    RaceCar* p = player();
+    if (coinsBool && p && p->RaceProgress().laps == laps) {
+        int position = p->RacePosition();
         int reward = CoinsFor(position);
         p->SetCoins(reward);
         if (reward > 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // On "GameController": sets up the field when a race scene starts (grid, opponents present or
-// not, lap count, championship grid and liveries), ranks the player live every frame, stops
-// every car when the player completes the race, and works out the results the finish screen
-// asks for: positions, coins, championship points.
+// not, lap count, championship grid and liveries), ranks the player live every frame, decides
+// when the race is over and then stops every car, and works out the results the finish screen
+// asks for: positions, coins, championship points. It sees the cars only as RaceCars.
 
 #include <string>
 #include <vector>
@@ -13,8 +13,7 @@
 
 namespace torvex {
 
-class CarEngine;
-class Dot_Truck_Controller;
+class RaceCar;
 class Text;
 
 /// One entry of the championship grid.
@@ -31,7 +30,7 @@ public:
     static constexpr float kGridReach = 100;
 
     // Editor values.
-    std::vector<GameObject*> cars;            ///< 0..3 the opponents, 4 the player
+    std::vector<GameObject*> cars;            ///< 0..3 the opponents, 4 the player; each a RaceCar
     std::vector<Transform*> positionsTrack;  ///< grid slots, 0 at the front
     Text* textPosition = nullptr;
     Text* textLaps = nullptr;
@@ -49,22 +48,25 @@ public:
     void CalculatePositionPlayer();
     void CalculatePositionTime();
     void CalculateFinishPosition();
+    /// Scores this race's championship points and moves "Fecha" on, once per race: later
+    /// calls do nothing.
     void CalculatePositionChampion();
     void CalculateCoins();
 
     const std::vector<Cars>& championshipGrid() const { return carsChamp; }
     int raceLaps() const { return laps; }
     int raceType() const { return type; }
+    /// The player has completed the race distance of a race or championship race: the one
+    /// place that decides it (the finish screen asks here).
     bool finished() const { return !llegada; }
+    bool championshipScored() const { return championScored; }
 
 private:
-    Dot_Truck_Controller* player() const;
-    CarEngine* opponent(size_t i) const;
+    RaceCar* player() const;
+    RaceCar* opponent(size_t i) const;
     static void PlaceOnSlot(GameObject& car, const Transform& slot);
-    static Progress ProgressOf(const Dot_Truck_Controller& car);
-    static Progress ProgressOf(const CarEngine& car);
-    /// The live opponents' progress, and their drivers in the same order.
-    std::vector<Progress> OpponentProgress(std::vector<CarEngine*>& engines) const;
+    /// The opponents' progress, and the cars in the same order.
+    std::vector<Progress> OpponentProgress(std::vector<RaceCar*>& opponents) const;
 
     int laps = 5;
     int type = 0;
@@ -74,6 +76,7 @@ private:
     int actualSector = -1;
     int positionDriver = 0;
     bool coinsBool = true;
+    bool championScored = false;
 };
 
 }  // namespace torvex

@@ -7,16 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace torvex {
+#include "track/race_car.h"
 
-/// How far a car has got: what the ranking compares.
-struct Progress {
-    int laps = 0;          ///< completed laps
-    int check = 0;         ///< last gate: 0 finish, 1 "S1", 2 "S2"
-    float totalTime = 0;   ///< (s) time stamp at the last gate
-    int node = 0;          ///< racing-line node the car heads for
-    float distance = 0;    ///< (m) to that node
-};
+namespace torvex {
 
 /// Strictly ahead: more laps, else a higher node, else nearer its node. A tie is not ahead.
 bool Ahead(const Progress& a, const Progress& b);

@@ -5,14 +5,14 @@
 #include <functional>
 
 #include "ai/car_engine.h"
-#include "ai/racing_line.h"
-#include "platform/engine/runtime.h"
+#include "core/names.h"
+#include "core/prefs_keys.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/prefs/keys.h"
-#include "platform/prefs/player_prefs.h"
 #include "scenes/race_kit.h"
+#include "support/game_context.h"
+#include "track/racing_line.h"
 
 namespace torvex {
 namespace {
@@ -20,14 +20,11 @@ namespace {
 struct Box {
     Vector3 center, size;
     float yaw = 0;
-    const char* tag = "Untagged";
+    std::string_view tag = tags::kUntagged;
 };
 
-class CarEngineTest : public ::testing::Test {
+class CarEngineTest : public testing::GameContext {
 protected:
-    PreferenceStore prefs = PreferenceStore::InMemory();
-    ScopedPlayerPrefs usePrefs{prefs};
-    Runtime rt;
     CarEngine* ai = nullptr;
 
     /// Flat ground, the boxes, a car at the origin facing +z with the driver's own defaults,
@@ -35,7 +32,7 @@ protected:
     void Build(std::vector<Box> boxes, std::vector<Vector3> nodes, std::vector<int> speeds = {},
                std::function<void(CarEngine&)> tune = {}) {
         rt.scenes().Register("world", [=, this](Scene& s) {
-            BuildStaticBox(s, "Ground", {0, -0.5f, 0}, {400, 1, 400}, 0, "Terrain");
+            BuildStaticBox(s, "Ground", {0, -0.5f, 0}, {400, 1, 400}, 0, tags::kTerrain);
             int k = 0;
             for (const Box& b : boxes) BuildStaticBox(s, "Box" + std::to_string(k++), b.center, b.size, b.yaw, b.tag);
             Transform& path = BuildRacingLine(s, nodes);
@@ -213,9 +210,8 @@ TEST_F(CarEngineTest, GatesCountLapsAndSectors) {
 }
 
 TEST(ConfigBrakes, SwapsTheMarkersOnceWhenTheWatchedCarLeavesItsFirstBrakingZone) {
-    PreferenceStore prefs = PreferenceStore::InMemory();
-    ScopedPlayerPrefs usePrefs{prefs};
-    Runtime rt;
+    testing::GameWorld world;
+    Runtime& rt = world.rt;
     ConfigBrakes* brakes = nullptr;
     CarEngine* ai = nullptr;
     GameObject *first = nullptr, *later = nullptr, *zone = nullptr;

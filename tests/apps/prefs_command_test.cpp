@@ -89,7 +89,7 @@ TEST_F(PrefsCommandTest, WritesLandInTheStoreWithTheirType) {
     ASSERT_EQ(Run({"set", "SteeringRateGyro", "float", "0.35"}).code, 0);
     ASSERT_EQ(Run({"set", "Skin", "int", "7"}).code, 0);
     ASSERT_EQ(Run({"set", "Skin", "string", "seven"}).code, 0);  // a set replaces the type too
-    PreferenceStore store = PreferenceStore::Open(path_);
+    PreferenceStore store = test::OpenStore(path_);
     EXPECT_EQ(store.GetFloat("SteeringRateGyro"), 0.35f);
     EXPECT_EQ(store.GetInt("Skin"), 0);
     EXPECT_EQ(store.GetString("Skin"), "seven");
@@ -97,7 +97,7 @@ TEST_F(PrefsCommandTest, WritesLandInTheStoreWithTheirType) {
 
 TEST_F(PrefsCommandTest, DumpListsEveryKeyInKeyOrder) {
     {
-        PreferenceStore store = PreferenceStore::Open(path_);
+        PreferenceStore store = test::OpenStore(path_);
         store.SetInt("Coins", 100);
         store.SetFloat("SteeringRateTouch", 0.1f);
         store.SetString("CHALLENGE_USERNAME", "two\nlines");
@@ -182,22 +182,38 @@ TEST_F(PrefsCommandTest, ADamagedStoreIsReportedAndReplaced) {
     EXPECT_TRUE(std::filesystem::exists(path_ + ".corrupt-1"));
 }
 
-TEST_F(PrefsCommandTest, AStoreThatCannotBeOpenedFailsInsteadOfWritingNowhere) {
+TEST_F(PrefsCommandTest, AStoreThatCannotBeUsedFailsInsteadOfWritingNowhere) {
     std::filesystem::create_directory(path_);
-    Result r = Run({"set", "Coins", "int", "5"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find(path_), std::string::npos);
+    test::WriteBytes(dir_.File("plain"), "a file");
+    struct Case {
+        const char* what;
+        std::string store;
+        const char* named;  // in the one line of the error
+    } cases[] = {
+        {"a folder where the file should be", path_, path_.c_str()},
+        {"a file where the folder should be", dir_.File("plain/prefs.db"), "plain/prefs.db"},
+        {"no name at all: a write would go to a throwaway file", "", "no store file named"},
+    };
+    for (const auto& c : cases) {
+        for (std::vector<std::string> command : {std::vector<std::string>{"set", "Coins", "int", "5"},
+                                                 std::vector<std::string>{"get", "Coins"}, std::vector<std::string>{"dump"}}) {
+            command.insert(command.end(), {"--prefs", c.store});
+            Result r = RunExactly(command);
+            EXPECT_EQ(r.code, 2) << c.what << ": " << command[0];
+            EXPECT_EQ(Lines(r.err), 1u) << c.what << ": " << r.err;
+            EXPECT_NE(r.err.find(c.named), std::string::npos) << c.what << ": " << r.err;
+        }
+    }
 }
 
 TEST_F(PrefsCommandTest, WithoutPrefsItUsesThePlayersOwnStore) {
-    const char* old = getenv("TORVEX_DATA_DIR");
-    std::string saved = old ? old : "";
-    setenv("TORVEX_DATA_DIR", dir_.File("data").c_str(), 1);
-    Result r = RunExactly({"set", "Coins", "int", "42"});
-    if (old) setenv("TORVEX_DATA_DIR", saved.c_str(), 1);
-    else unsetenv("TORVEX_DATA_DIR");
+    Result r;
+    {
+        test::ScopedEnv data("TORVEX_DATA_DIR", dir_.File("data"));
+        r = RunExactly({"set", "Coins", "int", "42"});
+    }
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(PreferenceStore::Open(dir_.File("data/prefs.db")).GetInt("Coins"), 42);
+    EXPECT_EQ(test::OpenStore(dir_.File("data/prefs.db")).GetInt("Coins"), 42);
 }
 
 }  // namespace

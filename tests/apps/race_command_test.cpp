@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/race_command.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/preference_store.h"
+#include "platform/prefs/temp_dir.h"
 
 namespace torvex::sim {
 namespace {
@@ -37,7 +39,7 @@ protected:
 
 TEST_F(RaceCommandTest, AThreeLapRaceWithTheBotEndsAtTheFinishScreenAndPaysIntoTheStore) {
     {
-        PreferenceStore store = PreferenceStore::Open(prefs);
+        PreferenceStore store = test::OpenStore(prefs);
         store.SetInt(prefkeys::kCoins, 300);
         store.SetInt(prefkeys::kSkin, 5);  // kept as found
     }
@@ -58,7 +60,7 @@ TEST_F(RaceCommandTest, AThreeLapRaceWithTheBotEndsAtTheFinishScreenAndPaysIntoT
     ASSERT_EQ(j["opponents"].size(), 4u);
     for (const auto& o : j["opponents"]) EXPECT_GE(o["laps"].get<int>(), 1) << o;  // they raced
 
-    PreferenceStore store = PreferenceStore::Open(prefs);
+    PreferenceStore store = test::OpenStore(prefs);
     EXPECT_EQ(store.GetInt(prefkeys::kCoins), 300 + coins);
     EXPECT_EQ(store.GetInt(prefkeys::kTipoCarrera), 1);
     EXPECT_EQ(store.GetInt(prefkeys::kLaps), 3);
@@ -80,7 +82,7 @@ TEST_F(RaceCommandTest, TheSameSeedGivesTheSameRace) {
 
 TEST_F(RaceCommandTest, AChampionshipRaceScoresWithNextRace) {
     {
-        PreferenceStore store = PreferenceStore::Open(prefs);
+        PreferenceStore store = test::OpenStore(prefs);
         store.SetInt(prefkeys::kPointsDriver, 10);
         for (int i = 1; i <= 4; ++i) store.SetInt(prefkeys::PointsIAKey(i), 10 * (i + 1));
         store.SetInt(prefkeys::kFecha, 4);
@@ -92,7 +94,7 @@ TEST_F(RaceCommandTest, AChampionshipRaceScoresWithNextRace) {
     EXPECT_TRUE(j["finished"]);
     EXPECT_EQ(j["laps"], 3);
     EXPECT_EQ(j["grid"], (nlohmann::json{"Quen", "Bexo", "Rovan", "Tiko", "You"}));
-    PreferenceStore store = PreferenceStore::Open(prefs);
+    PreferenceStore store = test::OpenStore(prefs);
     EXPECT_EQ(store.GetInt(prefkeys::kFecha), 5);
     int points = store.GetInt(prefkeys::kPointsDriver) - 10;
     EXPECT_TRUE(points == 25 || points == 20 || points == 18 || points == 15 || points == 10) << points;
@@ -108,6 +110,48 @@ TEST_F(RaceCommandTest, ATimeTrialRunsToTheTimeLimitAlone) {
     EXPECT_TRUE(j["opponents"].empty());
     EXPECT_GE(j["player"]["laps"].get<int>(), 1);
     EXPECT_EQ(j["grid"], (nlohmann::json{"You"}));
+}
+
+TEST_F(RaceCommandTest, WithoutPrefsItRacesOnAThrowawayStoreAndLeavesThePlayersSaveAlone) {
+    test::TempDir home;
+    test::ScopedEnv data("TORVEX_DATA_DIR", home.File("data"));
+    const std::string own = home.File("data/prefs.db");
+    test::OpenStore(own).SetInt(prefkeys::kCoins, 300);
+    std::ostringstream out, err;
+    ASSERT_EQ(RaceCommand({"--circuit", "TestCircuit", "--laps", "1", "--seed", "2", "--json"}, out, err), 0) << err.str();
+    auto j = nlohmann::json::parse(out.str());
+    ASSERT_TRUE(j["finished"]);
+    EXPECT_EQ(j["coins_balance"], j["player"]["coins"]) << "the reward went to a store of its own";
+    PreferenceStore player = test::OpenStore(own);
+    EXPECT_EQ(player.GetInt(prefkeys::kCoins), 300);
+    EXPECT_FALSE(player.HasKey(prefkeys::kTipoCarrera));
+    EXPECT_FALSE(player.HasKey(prefkeys::kLaps));
+}
+
+TEST_F(RaceCommandTest, ANamedStoreThatCannotBeUsedIsAnErrorNotAThrowaway) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("folder.db"));
+    test::WriteBytes(dir.File("plain"), "a file");
+    for (const std::string& store : {dir.File("folder.db"), dir.File("plain/prefs.db"), std::string()}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RaceCommand({"--circuit", "TestCircuit", "--prefs", store}, out, err), 2) << store;
+        const std::string said = err.str();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(store.empty() ? "no store file named" : store), std::string::npos) << said;
+        EXPECT_TRUE(out.str().empty());
+    }
+}
+
+TEST_F(RaceCommandTest, EveryCarHasItsFinishingPlaceInASingleRace) {
+    auto j = Race({"--circuit", "TestCircuit", "--laps", "2", "--seed", "4", "--json"}).json();
+    ASSERT_TRUE(j["finished"]);
+    std::vector<int> places = {j["player"]["position"].get<int>()};
+    for (const auto& o : j["opponents"]) places.push_back(o["position"]);
+    std::sort(places.begin(), places.end());
+    // Opponents level with each other may share a place; none is left at 0.
+    EXPECT_GE(places.front(), 1) << j;
+    EXPECT_LE(places.back(), 5) << j;
+    EXPECT_EQ(std::count(places.begin(), places.end(), j["player"]["position"].get<int>()), 1) << j;
 }
 
 TEST_F(RaceCommandTest, BadArgumentsGiveOneLineAndStatusTwo) {

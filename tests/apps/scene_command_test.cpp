@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "apps/sim/scene_command.h"
+#include "platform/prefs/temp_dir.h"
 
 namespace torvex::sim {
 namespace {
@@ -39,6 +40,25 @@ TEST_F(SceneCommandTest, RunsTheSceneForTheFramesAskedAndRepeatsForTheSameSeed) 
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_NE(a.out.find("TestFixture: 120 frames, 120 physics steps"), std::string::npos) << a.out;
     EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(SceneCommandTest, WithoutPrefsTheSceneRunsOnAThrowawayStore) {
+    test::TempDir home;
+    test::ScopedEnv data("TORVEX_DATA_DIR", home.File("data"));
+    Outcome r = Scene({"TestCircuit", "--frames", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home.File("data/prefs.db")));
+}
+
+TEST_F(SceneCommandTest, ANamedStoreThatCannotBeUsedIsAnError) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("folder.db"));
+    for (const std::string& store : {dir.File("folder.db"), std::string()}) {
+        Outcome r = Scene({"TestFixture", "--frames", "1", "--prefs", store});
+        EXPECT_EQ(r.status, 2) << store;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
 }
 
 TEST_F(SceneCommandTest, BadArgumentsGiveOneLineAndStatusTwo) {

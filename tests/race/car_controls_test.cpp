@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "circuit_context.h"
+#include "support/circuit_context.h"
+#include "platform/input/virtual_input.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/wheel_collider.h"
 #include "race/pit_sounds.h"

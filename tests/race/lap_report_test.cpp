@@ -3,7 +3,7 @@
 #include <chrono>
 #include <map>
 
-#include "circuit_context.h"
+#include "support/circuit_context.h"
 #include "online/race_web_service.h"
 #include "platform/engine/log.h"
 #include "platform/settings/settings.h"

@@ -1,6 +1,6 @@
 // Laps, sectors and lap times of the player's car.
 
-#include "circuit_context.h"
+#include "support/circuit_context.h"
 #include "platform/engine/log.h"
 #include "race/lap_time_text.h"
 #include "scripted_driver.h"

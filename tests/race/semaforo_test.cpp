@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/runtime.h"
-#include "platform/prefs/keys.h"
-#include "platform/prefs/player_prefs.h"
+#include "core/prefs_keys.h"
 #include "race/semaforo.h"
+#include "support/game_context.h"
 
 namespace torvex {
 namespace {
 
-class SemaforoTest : public ::testing::Test {
+class SemaforoTest : public testing::GameContext {
 protected:
-    PreferenceStore prefs = PreferenceStore::InMemory();
-    ScopedPlayerPrefs usePrefs{prefs};
-    Runtime rt;
     Semaforo* gantry = nullptr;
     std::vector<Light*> lamps;
 

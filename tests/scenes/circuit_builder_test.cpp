@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ai/racing_line.h"
+#include "track/racing_line.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "race/dot_truck_controller.h"
 #include "scenes/circuits/circuit_builder.h"
@@ -17,6 +17,7 @@
 #include "scenes/circuits/circuit_file.h"
 #include "scenes/circuits/circuit_layout.h"
 #include "scenes/circuits/circuit_scenes.h"
+#include "ai/control_ia.h"
 #include "scenes/tiny_circuit.h"
 
 namespace torvex::circuits {

@@ -21,9 +21,9 @@ std::string FixtureText() {
 }
 
 TEST(CircuitFileTest, TheFixtureReads) {
-    CircuitData c;
-    std::string error;
-    ASSERT_TRUE(ParseCircuit(FixtureText(), "tiny.json", c, error)) << error;
+    auto read = ParseCircuit(FixtureText(), "tiny.json");
+    ASSERT_TRUE(read) << read.error();
+    const CircuitData& c = *read;
     EXPECT_EQ(c.scene, "TinyCircuit");
     EXPECT_TRUE(c.clockwise);
     EXPECT_EQ(c.controlPoints.size(), 8u);
@@ -33,10 +33,11 @@ TEST(CircuitFileTest, TheFixtureReads) {
 }
 
 TEST(CircuitFileTest, WritingAndReadingBackGivesTheSameCircuit) {
-    CircuitData a, b;
-    std::string error;
-    ASSERT_TRUE(ParseCircuit(FixtureText(), "tiny.json", a, error));
-    ASSERT_TRUE(ParseCircuit(CircuitToJson(a), "again.json", b, error)) << error;
+    auto first = ParseCircuit(FixtureText(), "tiny.json");
+    ASSERT_TRUE(first);
+    auto again = ParseCircuit(CircuitToJson(*first), "again.json");
+    ASSERT_TRUE(again) << again.error();
+    const CircuitData &a = *first, &b = *again;
     EXPECT_EQ(CircuitToJson(a), CircuitToJson(b));
     EXPECT_EQ(a.nodes, b.nodes);
     EXPECT_EQ(a.nodeSpeeds, b.nodeSpeeds);
@@ -71,9 +72,9 @@ TEST(CircuitFileTest, AMalformedFileIsRefusedWithOneLineNamingFileAndFault) {
     for (const auto& c : cases) {
         json j = good;
         c.spoil(j);
-        CircuitData out;
-        std::string error;
-        EXPECT_FALSE(ParseCircuit(j.dump(), "bad.json", out, error)) << c.what;
+        auto read = ParseCircuit(j.dump(), "bad.json");
+        ASSERT_FALSE(read) << c.what;
+        const std::string& error = read.error();
         EXPECT_EQ(error.rfind("circuit file bad.json: ", 0), 0u) << c.what << ": " << error;
         EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
@@ -81,12 +82,12 @@ TEST(CircuitFileTest, AMalformedFileIsRefusedWithOneLineNamingFileAndFault) {
 }
 
 TEST(CircuitFileTest, UnreadableOrBrokenTextIsRefusedToo) {
-    CircuitData out;
-    std::string error;
-    EXPECT_FALSE(ParseCircuit("{\"format\": 1,", "cut.json", out, error));
-    EXPECT_EQ(error, "circuit file cut.json: not valid JSON");
-    EXPECT_FALSE(LoadCircuitFile("/nonexistent/circuit.json", out, error));
-    EXPECT_EQ(error, "circuit file /nonexistent/circuit.json: cannot be read");
+    auto cut = ParseCircuit("{\"format\": 1,", "cut.json");
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "circuit file cut.json: not valid JSON");
+    auto missing = LoadCircuitFile("/nonexistent/circuit.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "circuit file /nonexistent/circuit.json: cannot be read");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "frontend/circuit_catalogue.h"
+#include "core/circuit_catalogue.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -22,6 +22,7 @@
 #include "scenes/circuits/circuit_scenery.h"
 #include "scenes/circuits/circuit_scenes.h"
 #include "scenes/circuits/venue.h"
+#include "scenes/looks.h"
 #include "scenes/tiny_circuit.h"
 
 namespace torvex::circuits {
@@ -115,31 +116,27 @@ protected:
     Scene& Build() { return Load("TinyCircuit"); }
 };
 
-TEST_F(SceneryTest, AHeadlessBuildMakesNoMeshesAndDressingCoversEveryColliderOnce) {
+TEST_F(SceneryTest, AHeadlessBuildMakesNoMeshesAndDressingDrawsEveryColliderOnce) {
     Scene& s = Build();
     rt.RunFrames(30);
     EXPECT_EQ(CountRenderers(s), 0) << "headless races draw nothing and must not pay for it";
+    EXPECT_FALSE(s.dressed());
     ASSERT_NE(s.FindSystem<CircuitParts>(), nullptr);
 
+    // The circuit's own world, painted by its vertices.
     DressCircuit(s);
-    const int dressed = CountRenderers(s);
-    for (const auto& g : s.objects()) {
-        bool solid = false;
-        for (auto* c : ComponentsOf<Collider>(*g)) solid |= !c->isTrigger;
-        bool onABody = false;  // car parts: the stand-ins draw the cars
-        for (const Transform* t = &g->transform(); t; t = t->parent()) onABody |= t->gameObject().GetComponent<Rigidbody>() != nullptr;
-        const bool unseen = g->tag == kBoundaryTag;  // the walls round the world's edge
-        if (solid && !onABody && !unseen) {
-            EXPECT_NE(g->GetComponent<MeshRenderer>(), nullptr) << g->name << " left to the stand-ins";
-        }
-    }
     for (const auto& g : s.objects())
         for (auto* r : ComponentsOf<MeshRenderer>(*g)) {
             ASSERT_TRUE(r->mesh && r->mesh->Valid()) << g->name;
             EXPECT_FALSE(r->mesh->colors.empty()) << g->name << " is painted by its vertices";
         }
+    // Then the rest of the scene's looks: cars, lamps, cameras.
+    s.Dress();
+    const int dressed = CountRenderers(s);
+    EXPECT_TRUE(UndrawnColliders(s).empty()) << UndrawnColliders(s).front()->name << " has nothing drawn";
+    s.Dress();
     DressCircuit(s);
-    EXPECT_EQ(CountRenderers(s), dressed) << "a second call adds nothing";
+    EXPECT_EQ(CountRenderers(s), dressed) << "dressing again adds nothing";
 }
 
 TEST_F(SceneryTest, EachLookPlacesItsPropsClearOfTheTrackAndPitLane) {
@@ -245,21 +242,18 @@ void PrintTo(const Circuit& c, std::ostream* os) { *os << c.scene; }
 namespace torvex::circuits {
 namespace {
 
-/// Every catalogue circuit, its own look: dressed, its props clear of the track.
-class EveryCircuit : public ::testing::TestWithParam<Circuit> {};
+/// Every catalogue circuit as a view loads it, its own look: dressed, every collider drawn,
+/// its props clear of the track.
+class EveryCircuit : public torvex::testing::GameContextWithParam<Circuit> {};
 
 TEST_P(EveryCircuit, DressesWithItsPropsClearOfTheTrack) {
     const Circuit& c = GetParam();
-    PreferenceStore prefs = PreferenceStore::InMemory();
-    ScopedPlayerPrefs usePrefs{prefs};
-    Runtime rt;
-    CircuitData data;
-    std::string error;
-    ASSERT_TRUE(LoadCircuitFile(CircuitFilePath(c.number, c.scene), data, error)) << error;
-    rt.scenes().Register("C", [&](Scene& s) { BuildCircuitScene(s, data); });
-    rt.scenes().LoadSceneNow("C");
-    Scene& s = rt.scenes().active();
-    DressCircuit(s);
+    auto data = LoadCircuitFile(CircuitFilePath(c.number, c.scene));
+    ASSERT_TRUE(data) << data.error();
+    rt.scenes().DressScenes(true);
+    Scene& s = Load(std::string(c.scene), 0);
+    EXPECT_TRUE(s.dressed());
+    EXPECT_TRUE(UndrawnColliders(s).empty()) << UndrawnColliders(s).front()->name;
     ASSERT_NE(s.Find(kSceneryRoot), nullptr);
     for (const char* group : {"Stands", "Garages", "Gantry"}) EXPECT_NE(MeshOf(s, group), nullptr) << group;
     // Towns are lined with buildings, parks with trees.
@@ -271,7 +265,7 @@ TEST_P(EveryCircuit, DressesWithItsPropsClearOfTheTrack) {
         ASSERT_NE(MeshOf(s, "Trees"), nullptr);
         EXPECT_GT(MeshOf(s, "Trees")->triangleCount(), 5000u);
     }
-    ExpectPropsClear(s, CircuitLayout(data));
+    ExpectPropsClear(s, CircuitLayout(*data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryCircuit, ::testing::ValuesIn(CircuitCatalogue::All().begin(), CircuitCatalogue::All().end()),

@@ -4,7 +4,7 @@
 
 #include "ai/car_engine.h"
 #include "ai/skin_cars.h"
-#include "circuit_context.h"
+#include "support/circuit_context.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/render/livery.h"
@@ -21,7 +21,6 @@ protected:
     FinishRace& Finish() { return *Object("GameController").GetComponent<FinishRace>(); }
     GameObject& Opponent(int i) { return *rt.scenes().active().FindIncludingInactive("CarIA" + std::to_string(i)); }
     Vector3 Slot(int i) { return Object("Grid" + std::to_string(i)).transform().position(); }
-    GameObject& Object(const std::string& name) { return CircuitContext::Object(name.c_str()); }
     void CompleteLaps(int n) {
         for (int i = 0; i < n; ++i) {
             Enter("S2");

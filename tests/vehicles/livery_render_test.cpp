@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "apps/game/livery_card.h"
+#include "apps/game/game_view.h"
 #include "platform/render/window.h"
 #include "platform/render/offscreen_view.h"
 #include "platform/render/xvfb_relaunch.h"
@@ -24,7 +24,7 @@ const auto* const kRelaunch = ::testing::AddGlobalTestEnvironment(new testing::X
     WindowOptions o;
     o.offscreen = true;
     o.width = o.height = 64;
-    return Window::Open(o) != nullptr;
+    return Window::Open(o).ok();
 }));
 
 /// Pixels of the whole picture where any channel differs by more than a tenth.

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/racing_line.h"
+#include "track/racing_line.h"
 #include "circuit_fit/author.h"
 #include "circuit_fit/preview.h"
 #include "circuit_fit/venues.h"

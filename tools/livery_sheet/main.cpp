@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "apps/game/game_view.h"
-#include "apps/game/livery_card.h"
 #include "apps/sim/args.h"
 #include "platform/render/window.h"
 #include "vehicles/livery_design.h"
@@ -61,17 +60,16 @@ int main(int argc, char** argv) {
     wo.offscreen = true;
     wo.width = cardW;
     wo.height = cardH;
-    std::string why;
-    auto window = Window::Open(wo, &why);
-    auto view = window ? game::GameView::Create(*window, &why) : nullptr;
+    auto window = Window::Open(wo);
+    auto view = window ? game::GameView::Create(**window) : Result<std::unique_ptr<game::GameView>>(Fail(window.error()));
     if (!view) {
-        std::cerr << "torvex-livery-sheet: cannot draw offscreen (" << why << "); try xvfb-run -a\n";
+        std::cerr << "torvex-livery-sheet: cannot draw offscreen (" << view.error() << "); try xvfb-run -a\n";
         return 1;
     }
     RgbaImage sheet(columns * (cardW + kGap) + kGap, (row + 1) * (cardH + kGap) + kGap, {0.1f, 0.1f, 0.11f, 1});
     for (int k = 0; k < kLiveryCount; ++k) {
         const std::string label = std::to_string(k + 1) + "  " + LiveryDesigns()[static_cast<size_t>(k)].name;
-        const RgbaImage picture = game::DrawLiveryCard(*view, LiveryMaterial(k), cardW, cardH, label);
+        const RgbaImage picture = game::DrawLiveryCard(**view, LiveryMaterial(k), cardW, cardH, label);
         Blit(sheet, picture, kGap + cells[static_cast<size_t>(k)].first * (cardW + kGap),
              kGap + cells[static_cast<size_t>(k)].second * (cardH + kGap));
     }
@@ -80,6 +78,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << out << ": " << kLiveryCount << " liveries, " << sheet.width << "x" << sheet.height << ", video driver "
-              << window->videoDriver() << "\n";
+              << (*window)->videoDriver() << "\n";
     return 0;
 }

@@ -2,10 +2,15 @@
 // The game window's two ways to run: played in a window, or one picture rendered without a
 // display (`--screenshot`).
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace torvex {
+class Runtime;
+}
 
 namespace torvex::game {
 
@@ -13,10 +18,12 @@ struct GameOptions {
     std::string scene = "Australia";          ///< where the game starts: circuit 1
     std::optional<std::string> screenshot;    ///< PNG path: render offscreen and exit
     long frames = 30;                         ///< frames run before the picture is taken
-    int camera = 0;                           ///< 1..4: the car's camera rig; 0 keeps the stored choice
+    int camera = 0;                           ///< 1..4: the car's camera rig for this run; 0 keeps the stored choice
     int width = 1280, height = 720;           ///< (px)
     bool fullscreen = false;
-    bool bot = false;  ///< the driving bot drives the player's car (a demo, pictures mid-race)
+    bool bot = false;  ///< the driving bot drives the player's car in every race (a demo, pictures mid-race)
+    /// The random source's seed; none: from the clock in the window, 1 for a screenshot.
+    std::optional<uint64_t> seed;
 };
 
 inline constexpr int kExitBadArguments = 2;
@@ -32,5 +39,9 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err);
 /// The preferences live in memory only (a single race of three laps): the player's own store
 /// is never read or written.
 int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& err);
+
+/// What the command line adds to every scene `runtime` loads from now on: the bot in the
+/// player's seat, the camera chosen for this run.
+void AddRunChoices(Runtime& runtime, const GameOptions& options);
 
 }  // namespace torvex::game

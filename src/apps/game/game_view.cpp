@@ -1,41 +1,34 @@
 #include "apps/game/game_view.h"
 
-#include "apps/game/stand_in_visuals.h"
 #include "platform/engine/runtime.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/canvas_drawer.h"
-#include "scenes/circuits/circuit_scenery.h"
+#include "scenes/livery_card.h"
 
 namespace torvex::game {
 
-std::unique_ptr<GameView> GameView::Create(Window& window, std::string* error) {
+Result<std::unique_ptr<GameView>> GameView::Create(Window& window) {
     std::unique_ptr<GameView> v(new GameView());
-    v->renderer_ = Renderer::Create(error);
-    if (!v->renderer_) return nullptr;
-    v->canvas_ = CanvasDrawer::Create(&window, error);
-    if (!v->canvas_) return nullptr;
+    auto renderer = Renderer::Create();
+    if (!renderer) return Fail(renderer.error());
+    v->renderer_ = std::move(*renderer);
+    auto canvas = CanvasDrawer::Create(&window);
+    if (!canvas) return Fail(canvas.error());
+    v->canvas_ = std::move(*canvas);
     return v;
 }
 
 GameView::~GameView() = default;
 
-void GameView::Dress(Scene& scene) {
-    // A circuit's own scenery first: the stand-ins then leave what it dressed alone.
-    circuits::DressCircuit(scene);
-    EnsureStandInVisuals(scene);
-}
-
 void GameView::Attach(Runtime& runtime) {
-    runtime.AddHook(FramePhase::Input, [&runtime] { Dress(runtime.scenes().active()); });
+    runtime.scenes().DressScenes(true);
+    runtime.scenes().active().Dress();
 }
 
-void GameView::Draw(SceneManager& scenes, int width, int height, float dt) {
-    Dress(scenes.active());  // a scene loaded since the frame began
-    DrawOther(scenes, list_, width, height, dt);
-}
+void GameView::Draw(SceneManager& scenes, int width, int height, float dt) { Draw(scenes, list_, width, height, dt); }
 
-void GameView::DrawOther(SceneManager& scenes, RenderList& list, int width, int height, float dt) {
+void GameView::Draw(SceneManager& scenes, RenderList& list, int width, int height, float dt) {
     list.Gather(scenes);
     renderer_->RenderScene(list, width, height);
     renderer_->BindFrameTarget();
@@ -46,5 +39,13 @@ void GameView::DrawOther(SceneManager& scenes, RenderList& list, int width, int 
 void GameView::Present(Window& window) { renderer_->Present(window); }
 
 const RenderStats& GameView::stats() const { return renderer_->stats(); }
+
+RgbaImage DrawLiveryCard(GameView& view, const Material& paint, int width, int height, const std::string& label) {
+    Runtime rt;
+    rt.scenes().Register("LiveryCard", [&](Scene& s) { BuildLiveryCard(s, paint, label); });
+    rt.scenes().LoadSceneNow("LiveryCard");
+    view.Draw(rt.scenes(), width, height, 0);
+    return view.renderer().ReadFrame();
+}
 
 }  // namespace torvex::game

@@ -1,11 +1,15 @@
 #pragma once
-// What the player sees of the running scene: a circuit's scenery, the stand-in visuals where a
-// scene has none, the 3D picture, then the widgets over it. One per window; the window's
-// context must be current.
+// What the player sees of the running scene: the 3D picture, then the widgets over it. One per
+// window; the window's context must be current. The view draws what the scenes hold; what a
+// scene looks like is its builder's (Scene::AddVisuals), run for every scene once a runtime is
+// attached.
 
 #include <memory>
 #include <string>
 
+#include "platform/engine/result.h"
+#include "platform/render/image.h"
+#include "platform/render/material.h"
 #include "platform/render/render_list.h"
 #include "platform/render/render_stats.h"
 
@@ -13,7 +17,6 @@ namespace torvex {
 class CanvasDrawer;
 class Renderer;
 class Runtime;
-class Scene;
 class SceneManager;
 class Window;
 }  // namespace torvex
@@ -22,18 +25,16 @@ namespace torvex::game {
 
 class GameView {
 public:
-    /// Null, with the reason in `error`, when the renderer cannot be made.
-    static std::unique_ptr<GameView> Create(Window& window, std::string* error = nullptr);
+    /// Fails when the renderer cannot be made.
+    static Result<std::unique_ptr<GameView>> Create(Window& window);
     ~GameView();
 
-    /// Adds the stand-in visuals to each new scene at the start of every frame of `runtime`.
-    void Attach(Runtime& runtime);
+    /// Dresses the running scene of `runtime` and every scene it loads from now on.
+    static void Attach(Runtime& runtime);
     /// Draws one frame of `width` × `height` pixels into the frame picture.
     void Draw(SceneManager& scenes, int width, int height, float dt);
     /// Draws the scenes of another runtime (a loading screen) through `list`, as Draw does.
-    void DrawOther(SceneManager& scenes, RenderList& list, int width, int height, float dt);
-    /// A circuit's scenery, then stand-ins for what a scene does not draw itself (once).
-    static void Dress(Scene& scene);
+    void Draw(SceneManager& scenes, RenderList& list, int width, int height, float dt);
     /// Shows the frame picture in the window (then swap it).
     void Present(Window& window);
 
@@ -48,5 +49,8 @@ private:
     std::unique_ptr<CanvasDrawer> canvas_;
     RenderList list_;
 };
+
+/// A card of one livery (scenes/livery_card.h) drawn with `view` and read back.
+RgbaImage DrawLiveryCard(GameView& view, const Material& paint, int width, int height, const std::string& label = {});
 
 }  // namespace torvex::game

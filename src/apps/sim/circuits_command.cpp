@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/args.h"
-#include "frontend/circuit_catalogue.h"
+#include "core/circuit_catalogue.h"
 #include "platform/prefs/player_prefs.h"
 #include "scenes/circuits/circuit_checks.h"
 #include "scenes/circuits/circuit_scenes.h"

@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "       torvex-sim prefs dump [--json] [--prefs FILE]\n"
     "       torvex-sim prefs get KEY [--prefs FILE]\n"
     "       torvex-sim prefs set KEY int|float|string VALUE [--prefs FILE]\n"
-    "       torvex-sim prefs delete KEY [--prefs FILE]\n";
+    "       torvex-sim prefs delete KEY [--prefs FILE]\n"
+    "scene and race play on a store in memory unless --prefs names a file; prefs edits the player's own\n"
+    "store unless --prefs names another. A named store that cannot be used is an error (exit 2).\n";
 
 }  // namespace
 

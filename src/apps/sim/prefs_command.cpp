@@ -190,14 +190,13 @@ int PrefsCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         for (const auto& line : storeLog.lines()) err << line << '\n';
         storeLog.Clear();
     };
-    PreferenceStore store = PreferenceStore::Open(request.prefsFile.value_or(PreferenceStore::DefaultPath()));
+    torvex::Result<PreferenceStore> store = PreferenceStore::Open(request.prefsFile.value_or(PreferenceStore::DefaultPath()));
     passOn();
-    // A store that fell back to memory would swallow every change.
-    if (!store.persistent()) {
-        err << "prefs: cannot use the store " << store.path() << '\n';
-        return 1;
+    if (!store) {
+        err << store.error() << '\n';
+        return 2;
     }
-    int code = Run(request, store, out, err);
+    int code = Run(request, *store, out, err);
     passOn();
     return code;
 }

@@ -7,18 +7,20 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/car_engine.h"
-#include "ai/driving_bot.h"
 #include "apps/sim/args.h"
-#include "frontend/circuit_catalogue.h"
+#include "apps/sim/sim_store.h"
+#include "bot/driving_bot.h"
+#include "core/circuit_catalogue.h"
+#include "core/prefs_keys.h"
+#include "core/race_type.h"
 #include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
-#include "platform/prefs/keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
-#include "race/race_type.h"
+#include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 #include "standings/positions_controller.h"
 
@@ -36,7 +38,6 @@ struct RaceOptions {
     double maxSeconds = 1800;  // (s) of simulated time
     bool nextRace = false;
     bool json = false;
-    std::string prefsPath;
 };
 
 int Fail(std::ostream& err, const std::string& why) {
@@ -87,7 +88,6 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     if (maxSeconds) o.maxSeconds = static_cast<double>(*maxSeconds);
     if (driver && *driver != "bot" && *driver != "idle") return Fail(err, "--driver is bot or idle, not '" + *driver + "'");
     o.bot = !driver || *driver == "bot";
-    o.prefsPath = prefs.value_or(PreferenceStore::DefaultPath());
 
     RuntimeConfig config;
     config.seed = o.seed;
@@ -104,7 +104,10 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     }
     if (!rt.scenes().IsRegistered(o.scene)) return Fail(err, "no circuit '" + *circuit + "'");
 
-    PreferenceStore store = PreferenceStore::Open(o.prefsPath);
+    // A throwaway store unless one is named: a test race must not pay into the player's save.
+    Result<PreferenceStore> opened = OpenSimStore(prefs);
+    if (!opened) return Fail(err, opened.error());
+    PreferenceStore& store = *opened;
     ScopedPlayerPrefs usePrefs(store);
     // What the menus store before a race; every other key stays as it is.
     store.SetInt(prefkeys::kTipoCarrera, o.type);
@@ -126,13 +129,12 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     const auto wallStart = std::chrono::steady_clock::now();
     rt.scenes().LoadSceneNow(o.scene);
     Scene& scene = rt.scenes().active();
-    GameObject* carObject = scene.Find(Dot_Truck_Controller::kObjectName);
-    GameObject* controller = scene.Find("GameController");
-    auto* car = carObject ? carObject->GetComponent<Dot_Truck_Controller>() : nullptr;
-    auto* positions = controller ? controller->GetComponent<PositionsController>() : nullptr;
-    auto* finish = controller ? controller->GetComponent<FinishRace>() : nullptr;
-    if (!car || !positions) return Fail(err, "scene '" + o.scene + "' has no race in it");
-    if (o.bot) scene.CreateObject("Bot").AddComponent<DrivingBot>().car = car;
+    const RaceParts* race = scene.FindSystem<RaceParts>();
+    if (!race) return Fail(err, "scene '" + o.scene + "' has no race in it");
+    Dot_Truck_Controller* car = race->player;
+    PositionsController* positions = race->positions;
+    FinishRace* finish = race->finish;
+    if (o.bot) AddDrivingBot(scene);
 
     const bool endsAtFinish = o.type == RaceType::Race || o.type == RaceType::Championship;
     bool finished = false;
@@ -144,6 +146,8 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
         }
     }
     if (finished && o.nextRace && o.type == RaceType::Championship) finish->CalculatePositions();
+    // A single race's screen ranks only the player; the report gives every car its place.
+    if (finished && o.type == RaceType::Race) positions->CalculateFinishPosition();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     Input().Reset();
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "apps/sim/args.h"
+#include "apps/sim/sim_store.h"
 #include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
 #include "platform/prefs/player_prefs.h"
@@ -48,8 +49,12 @@ int SceneCommand(const std::vector<std::string>& words, std::ostream& out, std::
         return 2;
     }
 
-    PreferenceStore store = PreferenceStore::Open(prefsPath.value_or(PreferenceStore::DefaultPath()));
-    ScopedPlayerPrefs usePrefs(store);
+    Result<PreferenceStore> store = OpenSimStore(prefsPath);
+    if (!store) {
+        err << "torvex-sim scene: " << store.error() << "\n";
+        return 2;
+    }
+    ScopedPlayerPrefs usePrefs(*store);
     HttpClient http;
     http.PollEachFrame(rt);
     RaceWebService raceWeb(http, Settings::Current());

@@ -38,6 +38,16 @@ std::vector<GameObject*> Scene::FindWithTag(std::string_view tag) const {
     return out;
 }
 
+void Scene::AddVisuals(std::function<void()> dress) { visuals_.push_back(std::move(dress)); }
+
+void Scene::Dress() {
+    // By index, each taken out before it runs: a visual may add another, which grows the list.
+    for (; dressedUpTo_ < visuals_.size(); ++dressedUpTo_) {
+        std::function<void()> dress = std::move(visuals_[dressedUpTo_]);
+        dress();
+    }
+}
+
 void Scene::Destroy(GameObject& object) {
     if (object.destroyed_) return;
     object.destroyed_ = true;

@@ -4,6 +4,7 @@
 // were added, and only the callbacks their type overrides.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,15 @@ public:
         return nullptr;
     }
 
+    /// Adds work that only a view needs (meshes, materials, cameras, display art) beside the
+    /// objects a builder makes. Dress() runs it; headless runs never do, so what a scene holds
+    /// for the simulation is the same with a view and without.
+    void AddVisuals(std::function<void()> dress);
+    /// Runs every visual added since the last call, in the order added (a view calls it; the
+    /// scene manager does while views are attached).
+    void Dress();
+    bool dressed() const { return dressedUpTo_ == visuals_.size(); }
+
     const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
     /// True while the scene's builder runs: Awake is held back until it ends.
     bool building() const { return building_; }
@@ -89,6 +99,8 @@ private:
     bool building_ = false;
     bool hasDestroyed_ = false;
     std::vector<std::unique_ptr<SceneSystem>> systems_;  // outlive the objects (see ~Scene)
+    std::vector<std::function<void()>> visuals_;
+    size_t dressedUpTo_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;
     // Components by callback, in the order they were added; null where one has gone.
     std::vector<Component*> pendingStart_, fixedUpdate_, update_, lateUpdate_;

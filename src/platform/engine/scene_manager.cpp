@@ -46,14 +46,22 @@ void SceneManager::ApplyPendingLoad() {
     if (pending_.empty()) return;
     std::string name = std::move(pending_);
     pending_.clear();
-    if (observer_) observer_(name, 0.0f);
+    Tell(name, LoadStage::Building);
     active_.reset();  // the old scene goes before the new one is built
     active_ = std::make_unique<Scene>(*runtime_, name);
     active_->building_ = true;
     builders_.find(name)->second(*active_);
+    if (dressScenes_) {
+        Tell(name, LoadStage::Dressing);
+        active_->Dress();
+    }
     active_->building_ = false;
     active_->AwakePending();
-    if (observer_) observer_(name, 1.0f);
+    Tell(name, LoadStage::Ready);
+}
+
+void SceneManager::Tell(const std::string& scene, LoadStage stage) {
+    for (const LoadObserver& observer : observers_) observer(scene, stage);
 }
 
 void SceneManager::DontDestroyOnLoad(GameObject& object) {

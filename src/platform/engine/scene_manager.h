@@ -33,10 +33,20 @@ public:
     bool LoadSceneNow(std::string_view name);
     bool hasPendingLoad() const { return !pending_.empty(); }
 
-    /// Told `(scene, 0)` before a scene is built and `(scene, 1)` once it is (a loading
-    /// screen draws between the two; the window may finish dressing the scene at 1).
-    using LoadObserver = std::function<void(const std::string& scene, float progress)>;
-    void SetLoadObserver(LoadObserver observer) { observer_ = std::move(observer); }
+    /// While on, every scene loaded is dressed for the views (Scene::Dress) right after its
+    /// builder, before its objects awake. A window turns it on; headless runs leave it off.
+    void DressScenes(bool on) { dressScenes_ = on; }
+    bool dressesScenes() const { return dressScenes_; }
+
+    enum class LoadStage {
+        Building,  ///< the old scene is about to go and the new one to be built
+        Dressing,  ///< built; its visuals are next (only while scenes are dressed)
+        Ready,     ///< built (and dressed), its objects awake: ready for its first frame
+    };
+    /// Told of each stage of every load, in the order added (a loading screen draws at each;
+    /// the app adds what it brings to every scene at Ready).
+    using LoadObserver = std::function<void(const std::string& scene, LoadStage stage)>;
+    void AddLoadObserver(LoadObserver observer) { observers_.push_back(std::move(observer)); }
 
     Scene& active() { return *active_; }
     const Scene& active() const { return *active_; }
@@ -52,7 +62,9 @@ public:
 private:
     friend class Runtime;
     void ApplyPendingLoad();
-    LoadObserver observer_;
+    void Tell(const std::string& scene, LoadStage stage);
+    std::vector<LoadObserver> observers_;
+    bool dressScenes_ = false;
 
     Runtime* runtime_;
     std::map<std::string, SceneBuilder, std::less<>> builders_;

@@ -187,6 +187,11 @@ struct PreferenceStore::Impl {
         const std::string& target = persistent ? path : std::string(kMemoryPath);
         int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return Fail(rc, reason, Connection::Failed);
+        // SQLite opens a file it may not write read-only, and every write would then fail.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            reason = "the file is read-only";
+            return Fail(SQLITE_READONLY, reason, Connection::Failed);
+        }
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 5000);  // the game and `torvex-sim prefs` may share the file
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -290,32 +295,28 @@ struct PreferenceStore::Impl {
         return rc;
     }
 
-    // Each path through here writes exactly one log line.
-    void OpenOrRecover() {
+    // A damaged file is moved aside for a fresh store (one log line); a file that cannot be
+    // used at all fails the open.
+    Status OpenOrRecover() {
         std::string reason;
         switch (Connect(reason)) {
-        case Connection::Ok: return;
-        case Connection::Unusable: Recover(reason); return;
-        case Connection::Failed:
-            FallBackToMemory("prefs: cannot open the store " + path + " (" + reason + ")");
-            return;
+        case Connection::Ok: return Ok();
+        case Connection::Unusable: return Recover(reason);
+        case Connection::Failed: break;
         }
+        return torvex::Fail("prefs: cannot open the store " + path + " (" + reason + ")");
     }
 
-    void Recover(const std::string& reason) {
+    Status Recover(const std::string& reason) {
         Close();
         std::string start = "prefs: the store " + path + " is unreadable (" + reason + ")";
         auto kept = MoveAside(path);
-        if (!kept) {
-            FallBackToMemory(start + " and could not be moved aside");
-            return;
-        }
+        if (!kept) return torvex::Fail(start + " and could not be moved aside");
         std::string again;
-        if (Connect(again) != Connection::Ok) {
-            FallBackToMemory(start + "; kept it as " + *kept + ", but no fresh store could be made (" + again + ")");
-            return;
-        }
+        if (Connect(again) != Connection::Ok)
+            return torvex::Fail(start + "; kept it as " + *kept + ", but no fresh store could be made (" + again + ")");
         Log::Write(start + "; kept it as " + *kept + " and started a fresh store");
+        return Ok();
     }
 
     void FallBackToMemory(const std::string& problem) {
@@ -329,7 +330,7 @@ struct PreferenceStore::Impl {
     // anything else is logged and the operation gives up.
     bool Handle(int rc, const std::string& message, const std::string& what) {
         if (IsDamage(rc) && persistent) {
-            Recover(message);
+            if (Status recovered = Recover(message); !recovered) FallBackToMemory(recovered.error());
             return true;
         }
         Log::Write("prefs: " + what + " failed (" + message + ")");
@@ -450,21 +451,25 @@ PreferenceStore::~PreferenceStore() = default;
 
 std::string PreferenceStore::DefaultPath() { return DataDir() + "/prefs.db"; }
 
-PreferenceStore PreferenceStore::Open(const std::string& path) {
+Result<PreferenceStore> PreferenceStore::Open(const std::string& path) {
+    // SQLite takes "" for a throwaway file of its own, and ":memory:" for none: neither keeps
+    // anything.
+    if (path.empty() || path == kMemoryPath) return Fail("prefs: no store file named ('" + path + "')");
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->persistent = true;
     std::error_code ec;
     auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);  // a failure shows in Connect
-    impl->OpenOrRecover();
+    if (Status opened = impl->OpenOrRecover(); !opened) return Fail(opened.error());
     return PreferenceStore(std::move(impl));
 }
 
 PreferenceStore PreferenceStore::InMemory() {
     auto impl = std::make_unique<Impl>();
     impl->path = kMemoryPath;
-    impl->OpenOrRecover();
+    std::string ignored;
+    impl->Connect(ignored);  // in memory: nothing outside can stop it
     return PreferenceStore(std::move(impl));
 }
 

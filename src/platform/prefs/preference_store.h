@@ -3,8 +3,10 @@
 //
 // Reads never fail: an absent key, or a key stored with another type, reads as 0, 0.0f or "".
 // Every write is committed before it returns, so a crash or kill right after loses nothing
-// already written. A store file that cannot be used is moved aside (never deleted) and the game
-// carries on with a fresh store; the one log line says where the old file went.
+// already written. A damaged or foreign store file is moved aside (never deleted) and a fresh
+// store takes its place; the one log line says where the old file went. A file that cannot be
+// used at all (a folder in the way, no permission, read-only) fails the open: the caller says
+// so, rather than play on and lose what the player does.
 //
 // Main thread only: one store object must not be used from two threads at once. Two processes
 // (the game and `torvex-sim prefs`) may open the same file.
@@ -16,6 +18,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/engine/result.h"
 
 namespace torvex {
 
@@ -39,10 +43,11 @@ public:
     /// DataDir() + "/prefs.db": the player's own store.
     static std::string DefaultPath();
 
-    /// Opens the store file at `path`, creating it and its folder when missing. Never fails:
-    /// a damaged or foreign file is moved aside and a fresh store takes its place; when no
-    /// file can be used at all the store lives in memory for this run (persistent() is false).
-    static PreferenceStore Open(const std::string& path);
+    /// Opens the store file at `path`, creating it and its folder when missing; a damaged or
+    /// foreign file is moved aside and a fresh store takes its place. Fails, with one line
+    /// naming the file and the reason, when no usable file can be had there (and for an empty
+    /// path).
+    static Result<PreferenceStore> Open(const std::string& path);
     /// A store that lives only as long as the object, with the same behaviour (tests).
     static PreferenceStore InMemory();
 
@@ -74,7 +79,8 @@ public:
 
     /// The file the store was opened on (kept when it fell back to memory), or ":memory:".
     const std::string& path() const;
-    /// False for an in-memory store, including the fallback when no file could be used.
+    /// False for an in-memory store, and for a file store that was damaged in use and could not
+    /// be replaced (it keeps what follows in memory then).
     bool persistent() const;
 
 private:

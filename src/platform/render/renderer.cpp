@@ -226,23 +226,17 @@ struct Renderer::Impl {
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Renderer::~Renderer() = default;
 
-std::unique_ptr<Renderer> Renderer::Create(std::string* error) {
+Result<std::unique_ptr<Renderer>> Renderer::Create() {
     auto impl = std::make_unique<Impl>();
-    std::string why;
-    if (!impl->scene.Build(render_internal::kSceneVertex, render_internal::kSceneFragment, &why) ||
-        !impl->shadow.Build(render_internal::kShadowVertex, render_internal::kShadowFragment, &why) ||
-        !impl->sky.Build(render_internal::kSkyVertex, render_internal::kSkyFragment, &why)) {
-        if (error) *error = why;
-        return nullptr;
-    }
+    for (Status built : {impl->scene.Build(render_internal::kSceneVertex, render_internal::kSceneFragment),
+                         impl->shadow.Build(render_internal::kShadowVertex, render_internal::kShadowFragment),
+                         impl->sky.Build(render_internal::kSkyVertex, render_internal::kSkyFragment)})
+        if (!built) return Fail(built.error());
     glGenVertexArrays(1, &impl->emptyVao);
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     impl->samples = std::clamp(maxSamples, 1, 4);
-    if (!impl->MakeShadowMap()) {
-        if (error) *error = "the shadow map's framebuffer is incomplete";
-        return nullptr;
-    }
+    if (!impl->MakeShadowMap()) return Fail("the shadow map's framebuffer is incomplete");
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/result.h"
 #include "platform/render/image.h"
 #include "platform/render/render_stats.h"
 
@@ -19,8 +20,8 @@ class Window;
 
 class Renderer {
 public:
-    /// Null, with the reason in `error`, when the shaders or targets cannot be made.
-    static std::unique_ptr<Renderer> Create(std::string* error = nullptr);
+    /// Fails when the shaders or targets cannot be made.
+    static Result<std::unique_ptr<Renderer>> Create();
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

@@ -39,35 +39,23 @@ bool Window::DisplayAvailable() {
     return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
 }
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
-        if (error) *error = why;
-        return nullptr;
-    };
-    if (!options.offscreen && !DisplayAvailable()) return fail("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
+    if (!options.offscreen && !DisplayAvailable()) return Fail("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 
     // Offscreen: SDL's offscreen driver (EGL) unless the caller chose one. Where it gives no
     // context but a display is there (an Xvfb run), a hidden window on that display will do.
     if (options.offscreen && !EnvSet("SDL_VIDEODRIVER")) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        std::string why;
-        auto w = OpenWith(options, &why);
+        auto w = OpenWith(options);
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // read once at start-up: a later window picks its own
-        if (w || !DisplayAvailable()) {
-            if (!w) return fail(why);
-            return w;
-        }
-        Log::Write("Window: the offscreen driver failed (" + why + "); trying a hidden window on the display");
+        if (w || !DisplayAvailable()) return w;
+        Log::Write("Window: the offscreen driver failed (" + w.error() + "); trying a hidden window on the display");
     }
-    return OpenWith(options, error);
+    return OpenWith(options);
 }
 
-std::unique_ptr<Window> Window::OpenWith(const WindowOptions& options, std::string* error) {
-    auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
-        if (error) *error = why;
-        return nullptr;
-    };
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("SDL video: ") + SDL_GetError());
+Result<std::unique_ptr<Window>> Window::OpenWith(const WindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(std::string("SDL video: ") + SDL_GetError());
     // Gamepads are welcome, not needed: a machine without the subsystem still plays by keyboard.
     if (!options.offscreen && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::Write(std::string("No gamepad support: ") + SDL_GetError());
@@ -78,7 +66,7 @@ std::unique_ptr<Window> Window::OpenWith(const WindowOptions& options, std::stri
     if (!options.offscreen && HeadlessDriver(w->driver_)) {
         // SDL falls back to its offscreen driver by itself: that is no window for a player.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail("no display (SDL found only its '" + w->driver_ + "' video driver)");
+        return Fail("no display (SDL found only its '" + w->driver_ + "' video driver)");
     }
 
     SetContextAttributes();
@@ -92,7 +80,7 @@ std::unique_ptr<Window> Window::OpenWith(const WindowOptions& options, std::stri
     if (!sw) {
         std::string why = std::string("SDL window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail(why);
+        return Fail(why);
     }
     w->window_ = sw;
     SDL_GLContext ctx = SDL_GL_CreateContext(sw);
@@ -101,7 +89,7 @@ std::unique_ptr<Window> Window::OpenWith(const WindowOptions& options, std::stri
         SDL_DestroyWindow(sw);
         w->window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return fail(why);
+        return Fail(why);
     }
     w->context_ = ctx;
     SDL_GL_MakeCurrent(sw, ctx);
@@ -109,7 +97,7 @@ std::unique_ptr<Window> Window::OpenWith(const WindowOptions& options, std::stri
         std::string why = "OpenGL 3.3 needed, the driver gives " + std::to_string(epoxy_gl_version() / 10) + "." +
                           std::to_string(epoxy_gl_version() % 10);
         w.reset();
-        return fail(why);
+        return Fail(why);
     }
     w->fullscreen_ = options.fullscreen && !options.offscreen;
     if (!options.offscreen) {

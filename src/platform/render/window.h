@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/result.h"
+
 union SDL_Event;
 
 namespace torvex {
@@ -30,9 +32,9 @@ public:
 
 class Window {
 public:
-    /// Opens the window and makes its context current. Null, with the reason in `error`,
-    /// when there is no display (for a window) or no OpenGL 3.3 context can be made.
-    static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error = nullptr);
+    /// Opens the window and makes its context current. Fails when there is no display (for a
+    /// window) or no OpenGL 3.3 context can be made.
+    static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -66,7 +68,7 @@ public:
 
 private:
     Window() = default;
-    static std::unique_ptr<Window> OpenWith(const WindowOptions& options, std::string* error);
+    static Result<std::unique_ptr<Window>> OpenWith(const WindowOptions& options);
     void* window_ = nullptr;   // SDL_Window*
     void* context_ = nullptr;  // SDL_GLContext
     std::string driver_;

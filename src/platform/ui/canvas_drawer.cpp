@@ -73,7 +73,7 @@ CanvasDrawer::~CanvasDrawer() {
     if (impl_ && impl_->window) impl_->window->RemoveListener(this);
 }
 
-std::unique_ptr<CanvasDrawer> CanvasDrawer::Create(Window* window, std::string* error) {
+Result<std::unique_ptr<CanvasDrawer>> CanvasDrawer::Create(Window* window) {
     auto impl = std::make_unique<Impl>();
     IMGUI_CHECKVERSION();
     impl->context = ImGui::CreateContext();
@@ -81,7 +81,7 @@ std::unique_ptr<CanvasDrawer> CanvasDrawer::Create(Window* window, std::string* 
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the layout is the game's, not remembered between runs
     io.LogFilename = nullptr;
-    if (!impl->gl.Init(error)) return nullptr;
+    if (Status ready = impl->gl.Init(); !ready) return Fail(ready.error());
     impl->window = window;
     if (window && !window->offscreen()) {
         impl->sdlBackend = ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window->sdlWindow()), window->glContext());

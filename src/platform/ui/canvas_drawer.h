@@ -19,8 +19,8 @@ class SceneManager;
 class CanvasDrawer : public WindowEventListener {
 public:
     /// With a window, it takes the window's events; with null it only draws (screenshots).
-    /// Null, with the reason in `error`, when its shaders cannot be made.
-    static std::unique_ptr<CanvasDrawer> Create(Window* window, std::string* error = nullptr);
+    /// Fails when its shaders cannot be made.
+    static Result<std::unique_ptr<CanvasDrawer>> Create(Window* window);
     ~CanvasDrawer() override;
     CanvasDrawer(const CanvasDrawer&) = delete;
     CanvasDrawer& operator=(const CanvasDrawer&) = delete;

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "ai/racing_line.h"
+#include "core/names.h"
 #include "platform/engine/scene.h"
 #include "platform/physics/collider.h"
 #include "race/dot_truck_controller.h"
 #include "race/semaforo.h"
 #include "scenes/circuits/circuit_file.h"
 #include "scenes/circuits/circuit_layout.h"
+#include "scenes/circuits/circuit_scenery.h"
+#include "scenes/looks.h"
 #include "scenes/race_kit.h"
+#include "track/racing_line.h"
 
 namespace torvex::circuits {
 namespace {
@@ -67,7 +70,7 @@ public:
 
     GameObject& Build(Scene& scene, const std::string& name) {
         auto& g = scene.CreateObject(name);
-        g.tag = "Terrain";
+        g.tag = tags::kTerrain;
         g.AddComponent<MeshCollider>().SetMesh(std::move(vertices_), std::move(triangles_));
         return g;
     }
@@ -99,7 +102,7 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
         piece.road = &surface.Build(scene, "Road");
         piece.kerbs = &scene.CreateObject("Kerbs");
         piece.runOff = &scene.CreateObject("RunOff");
-        piece.kerbs->tag = piece.runOff->tag = "Terrain";
+        piece.kerbs->tag = piece.runOff->tag = tags::kTerrain;
         parts.pieces.push_back(piece);
     }
 
@@ -125,7 +128,7 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     }
     auto& ground = scene.CreateObject("Ground");
     parts.ground = &ground;
-    ground.tag = "Terrain";
+    ground.tag = tags::kTerrain;
     const Vector3 centre{(minX + maxX) / 2, lo - 1.5f, (minZ + maxZ) / 2};
     const Vector3 size{maxX - minX + 2 * kGroundMargin, 2, maxZ - minZ + 2 * kGroundMargin};
     ground.transform().localPosition = centre;
@@ -137,9 +140,11 @@ void BuildSurfaces(Scene& scene, const CircuitLayout& layout, CircuitParts& part
     const float top = centre.y + 1 + kEdgeHeight / 2;
     for (float sign : {-1.0f, 1.0f}) {
         BuildStaticBox(scene, "Edge", {centre.x + sign * size.x / 2, top, centre.z}, {1, kEdgeHeight, size.z}, 0,
-                       kBoundaryTag, &edge.transform());
+                       tags::kUntagged, &edge.transform())
+            .AddComponent<Unseen>();
         BuildStaticBox(scene, "Edge", {centre.x, top, centre.z + sign * size.z / 2}, {size.x, kEdgeHeight, 1}, 0,
-                       kBoundaryTag, &edge.transform());
+                       tags::kUntagged, &edge.transform())
+            .AddComponent<Unseen>();
     }
 }
 
@@ -269,11 +274,11 @@ void BuildBarriers(Scene& scene, const CircuitLayout& layout, CircuitParts& part
 
 /// A trigger across the lap at s from offset dMin to dMax (signed), tagged "Terrain" so that
 /// passing it costs no damage.
-GameObject& Gate(Scene& scene, const CircuitLayout& layout, const std::string& name, double s, double dMin, double dMax,
+GameObject& Gate(Scene& scene, const CircuitLayout& layout, std::string_view name, double s, double dMin, double dMax,
                  float depth = kGateDepth) {
     Vector3 centre = layout.RoadPoint(s, (dMin + dMax) / 2, kGateHeight / 2);
-    return BuildTrigger(scene, name, centre, {static_cast<float>(dMax - dMin), kGateHeight, depth},
-                        layout.line().HeadingDeg(s), "Terrain");
+    return BuildTrigger(scene, std::string(name), centre, {static_cast<float>(dMax - dMin), kGateHeight, depth},
+                        layout.line().HeadingDeg(s), tags::kTerrain);
 }
 
 void BuildGates(Scene& scene, const CircuitLayout& layout) {
@@ -281,35 +286,36 @@ void BuildGates(Scene& scene, const CircuitLayout& layout) {
     const double b = layout.barrierOffset(), side = c.pit.side;
     // Barrier to barrier; where the lane runs beside the track, across the lane as well so that
     // a car in the pits still crosses the line.
-    auto across = [&](const std::string& name, double s) {
+    auto across = [&](std::string_view name, double s) {
         double far = layout.InPitStretch(s) ? layout.PitOuter(s) : b;
         double lo = side > 0 ? -b : -far, hi = side > 0 ? far : b;
         Gate(scene, layout, name, s, lo, hi);
     };
-    across("Finish", c.finish);
-    across("S1", c.s1);
-    across("S2", c.s2);
-    Gate(scene, layout, "DRS-IN", c.drsIn, -b, b);
-    Gate(scene, layout, "DRS-OUT", c.drsOut, -b, b);
+    across(gates::kFinish, c.finish);
+    across(gates::kSector1, c.s1);
+    across(gates::kSector2, c.s2);
+    Gate(scene, layout, gates::kDrsIn, c.drsIn, -b, b);
+    Gate(scene, layout, gates::kDrsOut, c.drsOut, -b, b);
 
     double zone = layout.line().Ahead(c.firstBrakingFrom, c.firstBrakingTo);
-    Gate(scene, layout, "Frenaje1Lap", layout.line().Wrap(c.firstBrakingFrom + zone / 2), -b, b,
+    Gate(scene, layout, gates::kFirstLapBraking, layout.line().Wrap(c.firstBrakingFrom + zone / 2), -b, b,
          static_cast<float>(zone));
 
     // Across the lane only, between its walls.
-    auto lane = [&](const std::string& name, double s, float depth) -> GameObject& {
+    auto lane = [&](std::string_view name, double s, float depth) -> GameObject& {
         double inner = std::max(layout.PitInner(s), b + CircuitLayout::kBarrierThickness);
         double outer = layout.PitOuter(s);
         return side > 0 ? Gate(scene, layout, name, s, inner, outer, depth)
                         : Gate(scene, layout, name, s, -outer, -inner, depth);
     };
-    GameObject& pitIn = lane("PIT-IN", layout.pitWallFrom(), kGateDepth);
-    GameObject& pitBox = lane("PIT-BOX", c.pit.box, 4.0f);
-    lane("PIT-OUT", layout.pitWallTo(), kGateDepth);
+    GameObject& pitIn = lane(gates::kPitIn, layout.pitWallFrom(), kGateDepth);
+    GameObject& pitBox = lane(gates::kPitBox, c.pit.box, 4.0f);
+    lane(gates::kPitOut, layout.pitWallTo(), kGateDepth);
     AddPitSounds(pitIn, pitBox);
 }
 
-void BuildBrakeMarkers(Scene& scene, const CircuitLayout& layout) {
+/// The boards of the opening lap and those of the later laps.
+std::pair<GameObject*, GameObject*> BuildBrakeMarkers(Scene& scene, const CircuitLayout& layout) {
     const CircuitData& c = layout.data();
     // Count-down boards on the side away from the pits, before each braking point.
     auto set = [&](const char* name, const std::vector<double>& points) {
@@ -322,14 +328,16 @@ void BuildBrakeMarkers(Scene& scene, const CircuitLayout& layout) {
                 board.transform().localPosition = layout.RoadPoint(at, d, 1.0);
                 board.transform().localRotation = Quaternion::Euler(0, layout.line().HeadingDeg(at), 0);
             }
+        return &root;
     };
-    set("BrakeMarkers1Lap", c.brakeMarkersFirstLap);
-    set("BrakeMarkers", c.brakeMarkers);
+    return {set("BrakeMarkers1Lap", c.brakeMarkersFirstLap), set("BrakeMarkers", c.brakeMarkers)};
 }
 
 }  // namespace
 
 void BuildCircuitScene(Scene& scene, const CircuitData& file) {
+    // In a view the circuit's own world first: the kit's pieces below add their looks after.
+    scene.AddVisuals([&scene] { DressCircuit(scene); });
     auto& parts = scene.System<CircuitParts>();
     parts.data = file;
     const CircuitData& data = parts.data;
@@ -338,7 +346,7 @@ void BuildCircuitScene(Scene& scene, const CircuitData& file) {
     BuildSurfaces(scene, layout, parts);
     BuildBarriers(scene, layout, parts);
     BuildGates(scene, layout);
-    BuildBrakeMarkers(scene, layout);
+    const auto [brakesFirstLap, brakesLater] = BuildBrakeMarkers(scene, layout);
 
     std::vector<Vector3> points;
     for (const auto& n : data.nodes) points.push_back(layout.RoadPoint(n[0], n[1], kNodeHeight));
@@ -353,6 +361,8 @@ void BuildCircuitScene(Scene& scene, const CircuitData& file) {
     RaceHud hud = BuildRaceHud(scene);
 
     RaceSceneRefs refs;
+    refs.brakeMarkersFirstLap = brakesFirstLap;
+    refs.brakeMarkers = brakesLater;
     auto& grid = scene.CreateObject("Grid");
     std::vector<float> headings;
     for (int i = 0; i < 5; ++i) {

@@ -1,8 +1,8 @@
 #pragma once
 // Turns a circuit file into its race scene: road, kerbs and run-off (all "Terrain"), barriers
-// on both sides and round the pit lane, the trigger volumes, grid, start gantry, braking
-// markers, racing line, the player's car with its camera rigs, four opponent cars and
-// "GameController".
+// on both sides and round the pit lane, unseen walls round the ground's edge, the trigger
+// volumes, grid, start gantry, braking markers, racing line, the player's car with its camera
+// rigs, four opponent cars and "GameController". Its look in a view is DressCircuit's.
 
 #include <vector>
 
@@ -11,7 +11,7 @@
 
 namespace torvex::circuits {
 
-/// What the builder leaves for dressing the circuit in the window (circuit_scenery.h): the
+/// What the builder leaves for dressing the circuit in a view (circuit_scenery.h): the
 /// circuit's file and its surface objects. Headless runs never read it.
 struct CircuitParts : SceneSystem {
     explicit CircuitParts(Scene&) {}
@@ -36,9 +36,6 @@ struct CircuitParts : SceneSystem {
     std::vector<Block> barrierBlocks;   ///< in the order they were laid, run by run
     bool dressed = false;
 };
-
-/// The tag of the walls round the ground's edge: solid, but drawn by nobody.
-inline constexpr const char* kBoundaryTag = "Boundary";
 
 /// (m) a node's height above the road: where a resting car's origin sits.
 inline constexpr float kNodeHeight = 0.0f;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/racing_line.h"
-#include "frontend/circuit_catalogue.h"
+#include "track/racing_line.h"
+#include "core/circuit_catalogue.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -100,8 +100,12 @@ CircuitReport CheckCircuit(int number, std::string_view sceneName, const std::st
     CircuitReport r;
     r.number = number;
     r.scene = std::string(sceneName);
-    CircuitData data;
-    if (!LoadCircuitFile(path, data, r.fault)) return r;
+    Result<CircuitData> file = LoadCircuitFile(path);
+    if (!file) {
+        r.fault = file.error();
+        return r;
+    }
+    const CircuitData& data = *file;
     if (data.number != number || data.scene != sceneName)
         r.problems.push_back("the file names another circuit (" + std::to_string(data.number) + " " + data.scene + ")");
 

@@ -160,31 +160,24 @@ double Round(double v, double unit) { return std::round(v / unit) * unit; }
 
 }  // namespace
 
-bool ParseCircuit(const std::string& text, const std::string& name, CircuitData& out, std::string& error) {
-    out = CircuitData{};
+Result<CircuitData> ParseCircuit(const std::string& text, const std::string& name) {
     json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "circuit file " + name + ": not valid JSON";
-        return false;
-    }
+    if (j.is_discarded()) return Fail("circuit file " + name + ": not valid JSON");
+    CircuitData out;
     try {
         Read(j, out);
     } catch (const Fault& f) {
-        error = "circuit file " + name + ": " + f.what;
-        return false;
+        return Fail("circuit file " + name + ": " + f.what);
     }
-    return true;
+    return out;
 }
 
-bool LoadCircuitFile(const std::string& path, CircuitData& out, std::string& error) {
+Result<CircuitData> LoadCircuitFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "circuit file " + path + ": cannot be read";
-        return false;
-    }
+    if (!in) return Fail("circuit file " + path + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseCircuit(text.str(), path, out, error);
+    return ParseCircuit(text.str(), path);
 }
 
 std::string CircuitToJson(const CircuitData& c) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/math.h"
+#include "platform/engine/result.h"
 
 namespace torvex::circuits {
 
@@ -41,12 +42,12 @@ struct CircuitData {
     std::vector<int> nodeSpeeds;               ///< (m/s) stored target per node, in node order
 };
 
-/// Reads `text` as the circuit file `name`. On a fault, false and `error` holds one line naming
-/// the file and the fault; `out` is then unspecified.
-bool ParseCircuit(const std::string& text, const std::string& name, CircuitData& out, std::string& error);
+/// Reads `text` as the circuit file `name`; a fault fails with one line naming the file and the
+/// fault.
+Result<CircuitData> ParseCircuit(const std::string& text, const std::string& name);
 
 /// Reads the file at `path`, as ParseCircuit.
-bool LoadCircuitFile(const std::string& path, CircuitData& out, std::string& error);
+Result<CircuitData> LoadCircuitFile(const std::string& path);
 
 /// The file text for `data`: lap positions to centimetres, points to millimetres.
 std::string CircuitToJson(const CircuitData& data);

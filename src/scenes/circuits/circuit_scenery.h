@@ -1,6 +1,6 @@
 #pragma once
-// The circuit's visible world, made from its file for the game window only (headless races
-// never build it): road with its markings, striped kerbs, run-off, barriers, pit lane with its
+// The circuit's visible world, made from its file for a view only (headless races never
+// build it): road with its markings, striped kerbs, run-off, barriers, pit lane with its
 // boxes and garages, braking boards, the gantry's frame, grandstands, trees and buildings.
 //
 // Everything is drawn with two materials, its colours carried by the vertices, so that the
@@ -29,8 +29,8 @@ Material SurfaceMaterial();
 Material PaintedMaterial();
 
 /// Dresses a scene built by BuildCircuitScene, once: its surface and barrier objects get their
-/// MeshRenderers (so the window's stand-ins leave them alone), the braking boards theirs, and
-/// the surroundings are added. Does nothing to any other scene.
+/// MeshRenderers, the braking boards theirs, and the surroundings are added. Does nothing to
+/// any other scene. The circuit's builder hands it to the scene's visuals.
 void DressCircuit(Scene& scene);
 /// The same with a given venue's look instead of the circuit's own.
 void DressCircuit(Scene& scene, const Venue& venue);

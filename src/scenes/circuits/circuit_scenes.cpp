@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "frontend/circuit_catalogue.h"
+#include "core/circuit_catalogue.h"
+#include "scenes/register_scene.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_manager.h"
 #include "scenes/circuits/circuit_builder.h"
@@ -35,21 +36,20 @@ std::string CircuitFilePath(int number, std::string_view scene) {
     return DataRoot() + "/circuits/" + prefix + std::string(scene) + ".json";
 }
 
-bool LoadCircuitScene(Scene& scene, const std::string& path) {
-    CircuitData data;
-    std::string error;
-    if (!LoadCircuitFile(path, data, error)) {
-        Log::Write(error);
-        return false;
+Status LoadCircuitScene(Scene& scene, const std::string& path) {
+    Result<CircuitData> data = LoadCircuitFile(path);
+    if (!data) {
+        Log::Write(data.error());
+        return Fail(data.error());
     }
-    BuildCircuitScene(scene, data);
-    return true;
+    BuildCircuitScene(scene, *data);
+    return Ok();
 }
 
 void RegisterCircuitScenes(SceneManager& scenes) {
     for (const Circuit& c : CircuitCatalogue::All()) {
         std::string path = CircuitFilePath(c.number, c.scene);
-        scenes.Register(std::string(c.scene), [path](Scene& scene) { LoadCircuitScene(scene, path); });
+        RegisterScene(scenes, std::string(c.scene), [path](Scene& scene) { (void)LoadCircuitScene(scene, path); });
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/result.h"
+
 namespace torvex {
 class SceneManager;
 class Scene;
@@ -18,8 +20,8 @@ std::string DataRoot();
 std::string CircuitFilePath(int number, std::string_view scene);
 
 /// Reads the file and builds the scene from it. A refused file writes its one message to the
-/// debug log, leaves the scene empty and returns false.
-bool LoadCircuitScene(Scene& scene, const std::string& path);
+/// debug log, leaves the scene empty and fails with it.
+Status LoadCircuitScene(Scene& scene, const std::string& path);
 
 /// Registers every circuit of CircuitCatalogue under its scene name.
 void RegisterCircuitScenes(SceneManager& scenes);

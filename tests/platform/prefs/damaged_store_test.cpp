@@ -13,7 +13,7 @@
 #include <random>
 
 #include "platform/engine/log.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/temp_dir.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 // A store big enough to span many pages, closed cleanly.
 void MakeFullStore(const std::string& path) {
-    PreferenceStore store = PreferenceStore::Open(path);
+    PreferenceStore store = test::OpenStore(path);
     for (int i = 0; i < 300; ++i) ASSERT_TRUE(store.SetString("Key" + std::to_string(i), std::string(200, 'a' + i % 26)));
 }
 
@@ -94,7 +94,7 @@ void ExpectFreshStoreAndKeptFile(const std::string& path, const std::string& kep
     ASSERT_FALSE(std::filesystem::exists(kept));
     {
         LogCapture log;
-        PreferenceStore store = PreferenceStore::Open(path);
+        PreferenceStore store = test::OpenStore(path);
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.Contains(path));
         EXPECT_TRUE(log.Contains(kept));
@@ -104,7 +104,7 @@ void ExpectFreshStoreAndKeptFile(const std::string& path, const std::string& kep
         ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 300));
     }
     LogCapture log;
-    PreferenceStore again = PreferenceStore::Open(path);
+    PreferenceStore again = test::OpenStore(path);
     EXPECT_TRUE(log.lines().empty()) << "the fresh store is healthy";
     EXPECT_EQ(again.GetInt(prefkeys::kCoins), 300);
 }
@@ -140,7 +140,7 @@ TEST(PreferenceStoreDamage, TheWriteAheadLogGoesAsideWithItsFile) {
     pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        PreferenceStore store = PreferenceStore::Open(path);
+        PreferenceStore store = test::OpenStore(path);
         _exit(store.SetString(prefkeys::kControls, "Gyro") ? 0 : 1);  // no clean close: the WAL stays
     }
     int status = 0;
@@ -153,7 +153,7 @@ TEST(PreferenceStoreDamage, TheWriteAheadLogGoesAsideWithItsFile) {
 
     ExpectFreshStoreAndKeptFile(path, path + ".corrupt-1");
     EXPECT_TRUE(test::ReadBytes(path + ".corrupt-1-wal") == wal);
-    EXPECT_FALSE(PreferenceStore::Open(path).HasKey(prefkeys::kControls));
+    EXPECT_FALSE(test::OpenStore(path).HasKey(prefkeys::kControls));
 }
 
 TEST(PreferenceStoreDamage, DamageFoundWhileRunningIsHandledLikeDamageAtStart) {
@@ -172,7 +172,7 @@ TEST(PreferenceStoreDamage, DamageFoundWhileRunningIsHandledLikeDamageAtStart) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const std::string path = dir.File("prefs.db");
-        PreferenceStore store = PreferenceStore::Open(path);
+        PreferenceStore store = test::OpenStore(path);
         ASSERT_TRUE(store.SetInt(prefkeys::kSkin, 4));
 
         sqlite3* other = nullptr;
@@ -195,7 +195,7 @@ TEST(PreferenceStoreDamage, DamageFoundWhileRunningIsHandledLikeDamageAtStart) {
         EXPECT_TRUE(std::filesystem::exists(path + ".corrupt-1"));
         EXPECT_TRUE(store.persistent());
         ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 50));
-        EXPECT_EQ(PreferenceStore::Open(path).GetInt(prefkeys::kCoins), 50);
+        EXPECT_EQ(test::OpenStore(path).GetInt(prefkeys::kCoins), 50);
         EXPECT_EQ(log.lines().size(), 1u);
     }
 }

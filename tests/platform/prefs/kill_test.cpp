@@ -31,7 +31,7 @@ std::string KeyOf(int round, std::int32_t counter) {
 }
 
 [[noreturn]] void WriteUntilKilled(const std::string& path, int round, int ackFd) {
-    PreferenceStore store = PreferenceStore::Open(path);
+    PreferenceStore store = test::OpenStore(path);
     for (std::int32_t i = 1;; ++i) {
         if (!store.SetInt(KeyOf(round, i), i) || !store.SetInt("Last", round * kRoundStride + i)) _exit(3);
         if (write(ackFd, &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(4);
@@ -113,7 +113,7 @@ TEST(PreferenceStoreKill, EveryAcknowledgedWriteSurvivesSigkill) {
 
     // The store was never found damaged along the way.
     LogCapture log;
-    PreferenceStore store = PreferenceStore::Open(path);
+    PreferenceStore store = test::OpenStore(path);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
     EXPECT_EQ(store.GetInt(KeyOf(kRounds - 1, acknowledged[kRounds - 1])), acknowledged[kRounds - 1]);

@@ -1,5 +1,7 @@
 #include "platform/prefs/preference_store.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,7 +12,7 @@
 #include <memory>
 
 #include "platform/engine/log.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/temp_dir.h"
 
 namespace torvex {
@@ -30,7 +32,7 @@ bool SameValue(const Value& a, const Value& b) {
 // Every behaviour below must hold the same for the file store and the in-memory one.
 class PreferenceStoreTest : public ::testing::TestWithParam<bool> {
 protected:
-    PreferenceStore Make() { return GetParam() ? PreferenceStore::Open(dir_.File("prefs.db")) : PreferenceStore::InMemory(); }
+    PreferenceStore Make() { return GetParam() ? test::OpenStore(dir_.File("prefs.db")) : PreferenceStore::InMemory(); }
 
     test::TempDir dir_;
 };
@@ -158,7 +160,7 @@ TEST(PreferenceStoreFile, EveryChangeSurvivesReopening) {
     test::TempDir dir;
     const std::string path = dir.File("nested/folder/prefs.db");  // folders are created
     {
-        PreferenceStore store = PreferenceStore::Open(path);
+        PreferenceStore store = test::OpenStore(path);
         ASSERT_TRUE(store.persistent());
         ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 1250));
         ASSERT_TRUE(store.SetFloat(prefkeys::kSteeringRateGyro, 0.35f));
@@ -167,22 +169,22 @@ TEST(PreferenceStoreFile, EveryChangeSurvivesReopening) {
         ASSERT_TRUE(store.DeleteKey(prefkeys::kPointsDriver));
     }
     {
-        PreferenceStore store = PreferenceStore::Open(path);
+        PreferenceStore store = test::OpenStore(path);
         EXPECT_EQ(store.GetInt(prefkeys::kCoins), 1250);
         EXPECT_EQ(store.GetFloat(prefkeys::kSteeringRateGyro), 0.35f);
         EXPECT_EQ(store.GetString(prefkeys::kControls), "Gyro");
         EXPECT_FALSE(store.HasKey(prefkeys::kPointsDriver));
         ASSERT_TRUE(store.DeleteAll());
     }
-    PreferenceStore store = PreferenceStore::Open(path);
+    PreferenceStore store = test::OpenStore(path);
     EXPECT_TRUE(store.Entries().empty());
 }
 
 TEST(PreferenceStoreFile, TwoHandlesOnOneFileSeeEachOthersWrites) {
     // The game and `torvex-sim prefs` may have the same store open.
     test::TempDir dir;
-    PreferenceStore game = PreferenceStore::Open(dir.File("prefs.db"));
-    PreferenceStore tool = PreferenceStore::Open(dir.File("prefs.db"));
+    PreferenceStore game = test::OpenStore(dir.File("prefs.db"));
+    PreferenceStore tool = test::OpenStore(dir.File("prefs.db"));
     // Each side has read the key before the other writes it: what a handle remembers of its
     // reads gives way to the other's writes.
     EXPECT_FALSE(game.HasKey(prefkeys::kCoins));
@@ -204,27 +206,42 @@ TEST(PreferenceStoreFile, ZeroByteFileIsAnEmptyStoreAndStaysWhereItIs) {
     const std::string path = dir.File("prefs.db");
     test::WriteBytes(path, "");
     LogCapture log;
-    PreferenceStore store = PreferenceStore::Open(path);
+    PreferenceStore store = test::OpenStore(path);
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(store.persistent());
     EXPECT_TRUE(store.Entries().empty());
     ASSERT_TRUE(store.SetInt(prefkeys::kSkin, 3));
     EXPECT_FALSE(std::filesystem::exists(path + ".corrupt-1"));
-    EXPECT_EQ(PreferenceStore::Open(path).GetInt(prefkeys::kSkin), 3);
+    EXPECT_EQ(test::OpenStore(path).GetInt(prefkeys::kSkin), 3);
 }
 
-TEST(PreferenceStoreFile, AFolderWhereTheFileShouldBeLeavesAWorkingStoreInMemory) {
+TEST(PreferenceStoreFile, AFileThatCannotBeUsedFailsTheOpenAndIsLeftAlone) {
     test::TempDir dir;
-    const std::string path = dir.File("prefs.db");
-    std::filesystem::create_directory(path);
-    LogCapture log;
-    PreferenceStore store = PreferenceStore::Open(path);
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_TRUE(log.Contains(path));
-    EXPECT_FALSE(store.persistent());
-    EXPECT_TRUE(store.SetInt(prefkeys::kCoins, 10));
-    EXPECT_EQ(store.GetInt(prefkeys::kCoins), 10);
-    EXPECT_TRUE(std::filesystem::is_directory(path)) << "a folder is not ours to move";
+    std::filesystem::create_directory(dir.File("folder.db"));
+    test::WriteBytes(dir.File("plain"), "not a folder");
+    test::WriteBytes(dir.File("locked.db"), "");
+    std::filesystem::permissions(dir.File("locked.db"), std::filesystem::perms::owner_read);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* reason;  // in the one line
+    } cases[] = {
+        {"a folder where the file should be", dir.File("folder.db"), "folder.db"},
+        {"a file where its folder should be", dir.File("plain/prefs.db"), "plain/prefs.db"},
+        {"no name: SQLite would keep a throwaway file", "", "no store file named"},
+        {"the in-memory name", ":memory:", "no store file named"},
+        {"a read-only file", dir.File("locked.db"), "read-only"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.reason) == "read-only" && geteuid() == 0) continue;  // root writes anything
+        LogCapture log;
+        auto store = PreferenceStore::Open(c.path);
+        ASSERT_FALSE(store) << c.what;
+        EXPECT_NE(store.error().find(c.reason), std::string::npos) << c.what << ": " << store.error();
+        EXPECT_EQ(store.error().find('\n'), std::string::npos) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.db"))) << "a folder is not ours to move";
+    EXPECT_EQ(test::ReadBytes(dir.File("plain")), "not a folder");
 }
 
 }  // namespace

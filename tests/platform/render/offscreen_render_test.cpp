@@ -13,7 +13,7 @@
 #include "apps/game/loading_screen.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
-#include "platform/prefs/keys.h"
+#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -33,30 +33,29 @@ using testing::Differing;
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-std::unique_ptr<Window> SmallOffscreen(std::string* why) {
+Result<std::unique_ptr<Window>> SmallOffscreen() {
     WindowOptions o;
     o.offscreen = true;
     o.width = 64;
     o.height = 64;
-    return Window::Open(o, why);
+    return Window::Open(o);
 }
 
 // No offscreen context here: try again under Xvfb.
 const auto* const kRelaunch = ::testing::AddGlobalTestEnvironment(
-    new testing::XvfbRelaunch([] { return SmallOffscreen(nullptr) != nullptr; }));
+    new testing::XvfbRelaunch([] { return SmallOffscreen().ok(); }));
 
 TEST(GlContext, Opens) {
-    std::string why;
-    auto w = SmallOffscreen(&why);
-    if (!w) GTEST_SKIP() << "no offscreen OpenGL context here: " << why;
-    EXPECT_FALSE(w->videoDriver().empty());
+    auto w = SmallOffscreen();
+    if (!w) GTEST_SKIP() << "no offscreen OpenGL context here: " << w.error();
+    EXPECT_FALSE((*w)->videoDriver().empty());
 }
 
 TEST(GlContext, AWindowNeedsADisplay) {
     if (Window::DisplayAvailable()) GTEST_SKIP() << "a display is there; nothing to refuse";
-    std::string why;
-    EXPECT_EQ(Window::Open(WindowOptions{}, &why), nullptr);
-    EXPECT_NE(why.find("no display"), std::string::npos) << why;
+    auto w = Window::Open(WindowOptions{});
+    ASSERT_FALSE(w);
+    EXPECT_NE(w.error().find("no display"), std::string::npos) << w.error();
 }
 
 /// Mean colour and counts of pixels matching a test over a region given in fractions of the frame.
@@ -283,6 +282,7 @@ TEST_F(Offscreen, RaceFramesKeepToTheDrawCallBudget) {
 TEST_F(Offscreen, ALoadingScreenShowsWhileACircuitBuildsAndLeavesItDressed) {
     Runtime rt;
     RegisterScenes(rt.scenes());
+    game::GameView::Attach(rt);
     game::LoadingScreen loading;
     game::ShowWhileLoading(rt, loading, *view_, *window_);
     ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));

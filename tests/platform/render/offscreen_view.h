@@ -38,8 +38,15 @@ protected:
         o.offscreen = true;
         o.width = kWidth;
         o.height = kHeight;
-        window_ = Window::Open(o, &why_);
-        if (window_) view_ = game::GameView::Create(*window_, &why_);
+        auto window = Window::Open(o);
+        if (!window) {
+            why_ = window.error();
+            return;
+        }
+        window_ = std::move(*window);
+        auto view = game::GameView::Create(*window_);
+        if (view) view_ = std::move(*view);
+        else why_ = view.error();
     }
     static void TearDownTestSuite() {
         view_.reset();

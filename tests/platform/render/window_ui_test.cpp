@@ -27,11 +27,12 @@ protected:
         o.width = kWidth;
         o.height = kHeight;
         o.vsync = false;
-        std::string why;
-        window_ = Window::Open(o, &why);
-        ASSERT_NE(window_, nullptr) << why;
-        view_ = game::GameView::Create(*window_, &why);
-        ASSERT_NE(view_, nullptr) << why;
+        auto window = Window::Open(o);
+        ASSERT_TRUE(window) << window.error();
+        window_ = std::move(*window);
+        auto view = game::GameView::Create(*window_);
+        ASSERT_TRUE(view) << view.error();
+        view_ = std::move(*view);
         rt_.AddHook(FramePhase::Draw, [this] {
             int w = 0, h = 0;
             window_->DrawableSize(w, h);

@@ -6,7 +6,7 @@ namespace torvex::render_internal {
 
 namespace {
 
-GLuint Compile(GLenum type, const char* source, std::string* error) {
+Result<GLuint> Compile(GLenum type, const char* source) {
     GLuint s = glCreateShader(type);
     const char* parts[] = {kShaderHeader, source};
     glShaderSource(s, 2, parts, nullptr);
@@ -18,9 +18,8 @@ GLuint Compile(GLenum type, const char* source, std::string* error) {
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(static_cast<size_t>(len) + 1);
         glGetShaderInfoLog(s, len, nullptr, log.data());
-        if (error) *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
         glDeleteShader(s);
-        return 0;
+        return Fail(std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data());
     }
     return s;
 }
@@ -31,20 +30,20 @@ GlProgram::~GlProgram() {
     if (id_) glDeleteProgram(id_);
 }
 
-bool GlProgram::Build(const char* vertexSource, const char* fragmentSource, std::string* error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);
-    if (!vs) return false;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+Status GlProgram::Build(const char* vertexSource, const char* fragmentSource) {
+    Result<GLuint> vs = Compile(GL_VERTEX_SHADER, vertexSource);
+    if (!vs) return Fail(vs.error());
+    Result<GLuint> fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
     if (!fs) {
-        glDeleteShader(vs);
-        return false;
+        glDeleteShader(*vs);
+        return Fail(fs.error());
     }
     id_ = glCreateProgram();
-    glAttachShader(id_, vs);
-    glAttachShader(id_, fs);
+    glAttachShader(id_, *vs);
+    glAttachShader(id_, *fs);
     glLinkProgram(id_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    glDeleteShader(*vs);
+    glDeleteShader(*fs);
     GLint ok = 0;
     glGetProgramiv(id_, GL_LINK_STATUS, &ok);
     if (!ok) {
@@ -52,12 +51,11 @@ bool GlProgram::Build(const char* vertexSource, const char* fragmentSource, std:
         glGetProgramiv(id_, GL_INFO_LOG_LENGTH, &len);
         std::vector<char> log(static_cast<size_t>(len) + 1);
         glGetProgramInfoLog(id_, len, nullptr, log.data());
-        if (error) *error = std::string("shader link: ") + log.data();
         glDeleteProgram(id_);
         id_ = 0;
-        return false;
+        return Fail(std::string("shader link: ") + log.data());
     }
-    return true;
+    return Ok();
 }
 
 GLint GlProgram::Uniform(const char* name) {

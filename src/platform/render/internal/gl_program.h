@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/engine/result.h"
+
 namespace torvex::render_internal {
 
 /// What every shader starts with. Our shaders keep to what OpenGL ES 3.0 also has (GLSL ES
@@ -21,8 +23,8 @@ public:
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
 
-    /// Compiles and links; on failure fills `error` with the driver's log.
-    bool Build(const char* vertexSource, const char* fragmentSource, std::string* error);
+    /// Compiles and links; a failure carries the driver's log.
+    Status Build(const char* vertexSource, const char* fragmentSource);
     void Use() const { glUseProgram(id_); }
     GLuint id() const { return id_; }
     /// -1 for a uniform the driver dropped; setting it is then a no-op.

@@ -56,8 +56,8 @@ ImGuiGl::~ImGuiGl() {
     for (auto& [name, t] : sprites_) glDeleteTextures(1, &t.id);
 }
 
-bool ImGuiGl::Init(std::string* error) {
-    if (!program_.Build(kVertex, kFragment, error)) return false;
+Status ImGuiGl::Init() {
+    if (Status built = program_.Build(kVertex, kFragment); !built) return built;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ibo_);
@@ -72,7 +72,7 @@ bool ImGuiGl::Init(std::string* error) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
     glBindVertexArray(0);
-    return true;
+    return Ok();
 }
 
 void ImGuiGl::UploadFonts() {

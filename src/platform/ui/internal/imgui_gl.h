@@ -26,7 +26,7 @@ public:
     ImGuiGl(const ImGuiGl&) = delete;
     ImGuiGl& operator=(const ImGuiGl&) = delete;
 
-    bool Init(std::string* error);
+    Status Init();
     /// Uploads the current font atlas and hands its texture to ImGui.
     void UploadFonts();
     /// Draws `data` into the bound framebuffer of `fbWidth` × `fbHeight`; returns the draws made.

@@ -1,0 +1,17 @@
+#pragma once
+// Takes the four opponents out of a time trial when the race scene starts.
+
+#include "platform/engine/component.h"
+
+namespace torvex {
+
+class ControlIA : public Component {
+public:
+    GameObject* car1 = nullptr;
+    GameObject* car2 = nullptr;
+    GameObject* car3 = nullptr;
+    GameObject* car4 = nullptr;
+    void Start() override;
+};
+
+}  // namespace torvex

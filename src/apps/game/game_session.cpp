@@ -1,0 +1,124 @@
+#include "apps/game/game_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "apps/game/game_view.h"
+#include "core/prefs_keys.h"
+#include "platform/audio/openal_backend.h"
+#include "platform/engine/log.h"
+#include "platform/input/virtual_input.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/render/camera.h"
+#include "platform/render/window.h"
+#include "platform/settings/settings.h"
+#include "scenes/scenes.h"
+
+namespace torvex::game {
+
+namespace {
+
+/// Hands the window's events to the device input (keys, pads, fingers).
+class InputEvents final : public WindowEventListener {
+public:
+    explicit InputEvents(SdlInput& input) : input_(&input) {}
+    void OnWindowEvent(const SDL_Event& event) override { input_->HandleEvent(event); }
+
+private:
+    SdlInput* input_;
+};
+
+bool TiltChosen(const PreferenceStore& store) {
+    return store.HasKey(prefkeys::kControls) && store.GetString(prefkeys::kControls) != prefkeys::kTouch;
+}
+
+RuntimeConfig ConfigFor(const GameOptions& options) {
+    RuntimeConfig config;
+    config.frameTime = static_cast<float>(FramePacer::kFrame);
+    // A new race every launch, unless a seed is asked for (to play one again).
+    config.seed = options.seed ? *options.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    return config;
+}
+
+}  // namespace
+
+int FramePacer::FramesFor(double realSeconds) {
+    owed_ += std::max(realSeconds, 0.0);
+    // A hair under a frame counts as one: a 60 Hz display's intervals are never exact.
+    int frames = static_cast<int>(std::floor(owed_ / kFrame + 1e-6));
+    if (frames > kMostFrames) {
+        owed_ = 0;
+        return kMostFrames;
+    }
+    owed_ = std::max(owed_ - frames * kFrame, 0.0);
+    return frames;
+}
+
+GameSession::GameSession(const GameOptions& options, Window& window, GameView& view, PreferenceStore& store)
+    : window_(window),
+      view_(view),
+      store_(store),
+      rt_(ConfigFor(options)),
+      usePrefs_(store),
+      raceWeb_(http_, Settings::Current()),
+      useRaceWeb_(raceWeb_) {
+    Log::Write("Seed: " + std::to_string(rt_.config().seed));
+    RegisterScenes(rt_.scenes());
+    http_.PollEachFrame(rt_);
+    // Sound before the first scene, so its sources start on the device.
+    if (!window.offscreen()) {
+        auto device = OpenAlBackend::Open();
+        sound_ = device.get();
+        if (device) SetAudioBackend(std::move(device));
+    }
+    events_ = std::make_unique<InputEvents>(input_);
+    window.AddListener(events_.get());
+    int w = 0, h = 0;
+    window.DrawableSize(w, h);
+    input_.SetWindowSize(w, h);
+    rt_.AddHook(FramePhase::Input, [this] {
+        input_.SetTiltSteering(TiltChosen(store_));
+        input_.BeginFrame();
+    });
+
+    GameView::Attach(rt_);
+    ShowWhileLoading(rt_, loading_, view, window);
+    rt_.scenes().AddLoadObserver([this](const std::string&, SceneManager::LoadStage stage) {
+        if (stage == SceneManager::LoadStage::Ready) loaded_ = true;
+    });
+    AddRunChoices(rt_, options);
+    rt_.scenes().LoadSceneNow(options.scene);
+    loaded_ = false;
+}
+
+GameSession::~GameSession() {
+    window_.RemoveListener(events_.get());
+    if (sound_) SetAudioBackend(nullptr);
+    Input().Reset();
+}
+
+void GameSession::Frame(double realSeconds) {
+    // The time a load took is not the race's: the new scene starts from its first frame.
+    const int due = loaded_ ? 0 : pacer_.FramesFor(realSeconds);
+    if (loaded_) pacer_.Drop();
+    loaded_ = false;
+    for (int i = 0; i < due && !loaded_; ++i) rt_.Frame(static_cast<float>(FramePacer::kFrame));
+    Draw(static_cast<float>(realSeconds));
+}
+
+void GameSession::Draw(float dt) {
+    int w = 0, h = 0;
+    window_.DrawableSize(w, h);
+    view_.Draw(rt_.scenes(), w, h, dt);
+    view_.Present(window_);
+    window_.Swap();
+    if (!sound_) return;
+    if (Camera* camera = FindActiveCamera(rt_.scenes())) {
+        const Transform& t = camera->transform();
+        sound_->SetListener(t.position(), t.forward(), t.up());
+    }
+    sound_->Update();
+}
+
+}  // namespace torvex::game

@@ -1,0 +1,79 @@
+#pragma once
+// One run of the game in a window: the runtime with its scenes, the player's store, the race
+// web service, device input, sound, the view and the loading screen. The game's frames run at
+// the fixed 60 a second of the headless runner whatever the window draws, so a race plays the
+// same on every machine; the picture is drawn once after each batch of frames.
+
+#include <cstdint>
+#include <memory>
+
+#include "apps/game/game_app.h"
+#include "apps/game/loading_screen.h"
+#include "online/race_web_service.h"
+#include "platform/engine/runtime.h"
+#include "platform/http/http_client.h"
+#include "platform/input/sdl_input.h"
+#include "platform/prefs/player_prefs.h"
+
+namespace torvex {
+class OpenAlBackend;
+class PreferenceStore;
+class Window;
+class WindowEventListener;
+}  // namespace torvex
+
+namespace torvex::game {
+
+class GameView;
+
+/// Real time into whole game frames of 1/60 s: the time left over waits for the next call.
+class FramePacer {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;  ///< (s) of game time per frame
+    /// Most frames caught up at once: a longer stall (a dragged window, a slow machine) is
+    /// dropped and the game slows, rather than run ever more frames behind.
+    static constexpr int kMostFrames = 6;
+
+    /// The frames due once `realSeconds` more have passed.
+    int FramesFor(double realSeconds);
+    /// Forgets the time owed (a scene load's build time is not race time).
+    void Drop() { owed_ = 0; }
+
+private:
+    double owed_ = 0;  // (s)
+};
+
+class GameSession {
+public:
+    /// Loads `options.scene`. `window`, `view` and `store` must outlive the session.
+    GameSession(const GameOptions& options, Window& window, GameView& view, PreferenceStore& store);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    /// `realSeconds` have passed since the last call: runs the game frames due, then draws.
+    void Frame(double realSeconds);
+
+    Runtime& runtime() { return rt_; }
+    uint64_t seed() const { return rt_.config().seed; }
+
+private:
+    void Draw(float dt);
+
+    Window& window_;
+    GameView& view_;
+    PreferenceStore& store_;
+    Runtime rt_;
+    ScopedPlayerPrefs usePrefs_;
+    HttpClient http_;
+    RaceWebService raceWeb_;
+    ScopedRaceWebService useRaceWeb_;
+    OpenAlBackend* sound_ = nullptr;  // owned by the audio layer while the session lives
+    SdlInput input_;
+    std::unique_ptr<WindowEventListener> events_;
+    LoadingScreen loading_;
+    FramePacer pacer_;
+    bool loaded_ = false;  // a scene loaded during the last batch of frames
+};
+
+}  // namespace torvex::game
