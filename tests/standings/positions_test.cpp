@@ -1,5 +1,7 @@
 // The positions controller, finish screen and liveries on the test circuit.
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "ai/car_engine.h"
@@ -163,6 +165,43 @@ TEST_F(Positions, TheFinishMenusButtonsRaceAgainOrScoreTheChampionshipRace) {
     ASSERT_NE(next, nullptr);
     next->Click();
     EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 3) << "the race is scored on the way to the championship";
+    const int points = prefs.GetInt(prefkeys::kPointsDriver);
+    EXPECT_GT(points, 0);
+    // No championship screen to go to yet: the load fails, the player presses again and again.
+    // Past bug: every press scored the round once more.
+    next->Click();
+    next->Click();
+    Frames(1);
+    next->Click();
+    EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 3) << "a round is scored once";
+    EXPECT_EQ(prefs.GetInt(prefkeys::kPointsDriver), points);
+}
+
+TEST_F(Positions, AChampionshipRaceIsOverAfterItsThreeLapsWhateverLapsHolds) {
+    // Past bug: the cars stopped after three laps while the finish screen waited for the
+    // stored "Laps", so with 5 stored it never came.
+    Load(3, 5);
+    CompleteLaps(3);
+    Frames(31);
+    EXPECT_FALSE(car->enabled);
+    EXPECT_TRUE(Finish().shown());
+    EXPECT_TRUE(Finish().finishMenuChamp->activeSelf());
+}
+
+TEST_F(Positions, TheRaceDisplayHasOneLapCounterAndItIsLive) {
+    Load(1, 3);
+    std::vector<const Text*> counters;
+    for (const Text* t : Object("Canvas").GetComponentsInChildren<Text>()) {
+        std::string lower = t->text;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.find("laps") != std::string::npos) counters.push_back(t);
+    }
+    ASSERT_EQ(counters.size(), 1u) << "one counter on screen";
+    EXPECT_EQ(counters[0]->text, "LAPS: 0 / 3");
+    CompleteLaps(1);
+    EXPECT_EQ(counters[0]->text, "Laps: 1/ 3");
+    CompleteLaps(1);
+    EXPECT_EQ(counters[0]->text, "Laps: 2/ 3");
 }
 
 TEST_F(Positions, CoinsByPositionPaidOnlyOnce) {

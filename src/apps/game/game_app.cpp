@@ -1,6 +1,7 @@
 #include "apps/game/game_app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 
 #include "apps/game/game_session.h"
@@ -17,7 +18,6 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "race/dot_truck_controller.h"
-#include "scenes/notice.h"
 #include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 
@@ -64,6 +64,11 @@ bool SceneKnown(const std::string& scene, std::ostream& err) {
 }
 
 }  // namespace
+
+uint64_t WindowSeed(const GameOptions& options) {
+    if (options.seed) return *options.seed;
+    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
 
 void AddRunChoices(Runtime& runtime, const GameOptions& options) {
     if (!options.bot && !options.camera) return;
@@ -142,8 +147,8 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
     if (!opened) Log::Write(opened.error() + "; this run keeps its progress in memory only");
     DefaultRaceChoices(store);
 
-    GameSession session(options, **window, **view, store);
-    if (!opened) ShowNotice(session.runtime().scenes(), "Progress is not being saved: " + opened.error());
+    GameSession session(options, **window, **view, store,
+                        opened ? std::string() : "Progress is not being saved: " + opened.error());
     out << "torvex: " << options.scene << " (F11 or Alt+Enter: fullscreen)\n";
     while ((*window)->PumpEvents() && !App::quitRequested()) session.Frame((*window)->PaceFrame());
     return 0;

@@ -44,4 +44,8 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
 /// player's seat, the camera chosen for this run.
 void AddRunChoices(Runtime& runtime, const GameOptions& options);
 
+/// The window's random seed: the one asked for, else the clock's, so that every launch draws a
+/// new race (the opponents' liveries, their patience when stuck).
+uint64_t WindowSeed(const GameOptions& options);
+
 }  // namespace torvex::game

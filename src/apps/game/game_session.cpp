@@ -1,7 +1,6 @@
 #include "apps/game/game_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "apps/game/game_view.h"
@@ -13,6 +12,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
 #include "platform/settings/settings.h"
+#include "scenes/notice.h"
 #include "scenes/scenes.h"
 
 namespace torvex::game {
@@ -36,8 +36,7 @@ bool TiltChosen(const PreferenceStore& store) {
 RuntimeConfig ConfigFor(const GameOptions& options) {
     RuntimeConfig config;
     config.frameTime = static_cast<float>(FramePacer::kFrame);
-    // A new race every launch, unless a seed is asked for (to play one again).
-    config.seed = options.seed ? *options.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    config.seed = WindowSeed(options);
     return config;
 }
 
@@ -55,7 +54,8 @@ int FramePacer::FramesFor(double realSeconds) {
     return frames;
 }
 
-GameSession::GameSession(const GameOptions& options, Window& window, GameView& view, PreferenceStore& store)
+GameSession::GameSession(const GameOptions& options, Window& window, GameView& view, PreferenceStore& store,
+                         const std::string& notice)
     : window_(window),
       view_(view),
       store_(store),
@@ -88,6 +88,7 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
         if (stage == SceneManager::LoadStage::Ready) loaded_ = true;
     });
     AddRunChoices(rt_, options);
+    if (!notice.empty()) ShowNotice(rt_.scenes(), notice);
     rt_.scenes().LoadSceneNow(options.scene);
     loaded_ = false;
 }

@@ -45,8 +45,10 @@ private:
 
 class GameSession {
 public:
-    /// Loads `options.scene`. `window`, `view` and `store` must outlive the session.
-    GameSession(const GameOptions& options, Window& window, GameView& view, PreferenceStore& store);
+    /// Loads `options.scene`. `window`, `view` and `store` must outlive the session. A `notice`
+    /// stays on screen over every scene for the whole run.
+    GameSession(const GameOptions& options, Window& window, GameView& view, PreferenceStore& store,
+                const std::string& notice = {});
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
