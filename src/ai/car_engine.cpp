@@ -7,6 +7,7 @@
 #include "core/names.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_source.h"
+#include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
@@ -30,7 +31,10 @@ constexpr float kStuckAbove = 200;  ///< (m/s) a body this fast has been flung: 
 void CarEngine::Start() {
     body = GetComponent<Rigidbody>();
     audio = GetComponent<AudioSource>();
-    speeds = path ? path->gameObject().GetComponent<SpeedForNode>() : nullptr;
+    TORVEX_ASSERT(body && wheelFL && wheelFR && wheelRL && wheelRR, "an opponent is a body on four wheels");
+    TORVEX_ASSERT(path && path->childCount() > 0, "an opponent follows a racing line of at least one node");
+    speeds = path->gameObject().GetComponent<SpeedForNode>();
+    TORVEX_ASSERT(speeds, "the racing line carries its node speeds");
 
     timeCrash = runtime().random().Range(2.0f, 6.0f);
     auto& prefs = PlayerPrefs();
@@ -40,7 +44,7 @@ void CarEngine::Start() {
     std::snprintf(text, sizeof text, "%g", static_cast<double>(velocityDifficulty));
     Log::Write(std::string("Velocidad: ") + text);
     maxSpeedSound = maxSpeed;
-    nodes = path ? RacingLineNodes(*path) : std::vector<Transform*>{};
+    nodes = RacingLineNodes(*path);
     if (audio) {
         audio->SetPitch(0.1f);
         if (prefs.GetInt(prefkeys::kSound) != 1) audio->enabled = false;
@@ -111,7 +115,6 @@ void CarEngine::Sensors() {
 }
 
 void CarEngine::ApplySteer() {
-    if (nodes.empty()) return;
     Vector3 v = transform().InverseTransformPoint(nodes[static_cast<size_t>(currectNode)]->position());
     // A node behind the car (a collision turned it round): full lock toward it, even against
     // what the sensors see. Steering by the sideways share alone drives a car facing away
@@ -133,7 +136,7 @@ void CarEngine::Drive() {
 }
 
 void CarEngine::CheckWaypointDistance() {
-    if (nodes.empty() || GetDistanceWayPoint() >= wayPointDistance) return;
+    if (GetDistanceWayPoint() >= wayPointDistance) return;
     currectNode = currectNode == static_cast<int>(nodes.size()) - 1 ? 0 : currectNode + 1;
 }
 
@@ -143,9 +146,10 @@ float CarEngine::GetDistanceWayPoint() const {
 }
 
 void CarEngine::Bracking() {
-    float s = body ? body->velocity().magnitude() : 0.0f;
+    float s = body->velocity().magnitude();
     float target = velocityDifficulty;
-    if (speeds && currectNode < static_cast<int>(speeds->velocity.size()))
+    // A stored list shorter than the line (a hand-edited scene) leaves the last nodes unbraked.
+    if (currectNode < static_cast<int>(speeds->velocity.size()))
         target += static_cast<float>(speeds->velocity[static_cast<size_t>(currectNode)]);
     isBraking = s > target;
     float brake = isBraking ? maxBrakeTorque : 0.0f;
@@ -154,7 +158,7 @@ void CarEngine::Bracking() {
 
 void CarEngine::Crash() {
     if (isBraking) return;
-    float s = body ? body->velocity().magnitude() : 0.0f;
+    float s = body->velocity().magnitude();
     if (s < kStuckBelow || s > kStuckAbove) {
         timeStop += time().fixedDeltaTime;
     } else {
@@ -166,7 +170,6 @@ void CarEngine::Crash() {
 }
 
 void CarEngine::ResetOntoLine() {
-    if (nodes.empty()) return;
     ResetOntoRacingLine(transform(), nodes, currectNode);
     ++resetCount;
 }
@@ -212,14 +215,13 @@ void CarEngine::OnTriggerExit(Collider& other) {
 }
 
 void ConfigBrakes::Start() {
+    TORVEX_ASSERT(car && car->GetComponent<CarEngine>(), "the braking markers watch an opponent");
     if (brakeFirstLap) brakeFirstLap->SetActive(true);
     if (brakeOtherLaps) brakeOtherLaps->SetActive(false);
 }
 
 void ConfigBrakes::Update() {
-    if (!firstLap || !car) return;
-    auto* engine = car->GetComponent<CarEngine>();
-    if (!engine || engine->FirstLap()) return;
+    if (!firstLap || car->GetComponent<CarEngine>()->FirstLap()) return;
     firstLap = false;
     if (brakeFirstLap) brakeFirstLap->SetActive(false);
     if (brakeOtherLaps) brakeOtherLaps->SetActive(true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/assert.h"
 #include "platform/engine/runtime.h"
 #include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
@@ -36,7 +37,7 @@ void SkinCars::setSkins() {
     if (prefs.HasKey(prefkeys::kTipoCarrera)) type = prefs.GetInt(prefkeys::kTipoCarrera);
     if (type != 1) return;
     auto* positions = GetComponent<PositionsController>();
-    if (!positions) return;
+    TORVEX_ASSERT(positions, "the liveries sit beside the positions controller, whose opponents they paint");
     for (size_t j = 0; j < positions->carsIARender.size() && j < 4; ++j) Paint(positions->carsIARender[j], skins, drawn[j]);
 }
 

@@ -8,6 +8,7 @@
 #include "core/race_type.h"
 #include "online/race_web_service.h"
 #include "platform/audio/audio_source.h"
+#include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
@@ -34,9 +35,14 @@ constexpr float kPitVoiceAt = 75.0f;  ///< damage shown from which the pit voice
 void Dot_Truck_Controller::Start() {
     _rigidBody = GetComponent<Rigidbody>();
     audio = GetComponent<AudioSource>();
-    if (_rigidBody && centerOfMass) _rigidBody->SetCenterOfMass(centerOfMass->localPosition);
+    TORVEX_ASSERT(_rigidBody && centerOfMass, "the player's car is a body with its centre of mass marked");
+    TORVEX_ASSERT(laps, "the player's car has its lap counter");
+    TORVEX_ASSERT(path && path->childCount() > 0, "the player's car follows a racing line of at least one node");
+    for (const Dot_Truck& axle : truck_Infos)
+        TORVEX_ASSERT(axle.leftWheel && axle.rightWheel, "every axle of the player's car has its two wheels");
+    _rigidBody->SetCenterOfMass(centerOfMass->localPosition);
     ReadRaceKeys();
-    nodes = path ? path->Descendants() : std::vector<Transform*>{};
+    nodes = path->Descendants();
     ApplyStoredOptions();
     topSpeedT = topSpeed;
     if (auto* leaderboard = GetComponent<TimesTimetrial>()) timeTrialKey = leaderboard->GetKey();
@@ -130,7 +136,7 @@ void Dot_Truck_Controller::Update() {
         VisualizeWheel(axle);
     }
 
-    velocity = _rigidBody ? _rigidBody->velocity().magnitude() : 0.0f;
+    velocity = _rigidBody->velocity().magnitude();
     if (speed) speed->text = std::to_string(static_cast<int>(velocity * 7));
 
     UpdateLapTimer();
@@ -244,7 +250,7 @@ void Dot_Truck_Controller::LapComplete() {
     timer = 0;
     std::string text = LapTimeText(lap);
     lapsNumeric += 1;
-    if (laps) laps->text = "Laps: " + std::to_string(lapsNumeric) + "/ " + std::to_string(totalLaps);
+    laps->text = "Laps: " + std::to_string(lapsNumeric) + "/ " + std::to_string(totalLaps);
     if (lap < bestTime) {
         bestTime = lap;
         bestTimeString = text;

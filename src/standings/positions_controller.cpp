@@ -17,13 +17,9 @@ constexpr size_t kOpponents = 4;
 constexpr size_t kPlayerSlot = 4;
 }  // namespace
 
-RaceCar* PositionsController::player() const {
-    return cars.size() > kPlayerSlot && cars[kPlayerSlot] ? cars[kPlayerSlot]->GetComponent<RaceCar>() : nullptr;
-}
+RaceCar* PositionsController::player() const { return cars[kPlayerSlot]->GetComponent<RaceCar>(); }
 
-RaceCar* PositionsController::opponent(size_t i) const {
-    return i < kOpponents && i < cars.size() && cars[i] ? cars[i]->GetComponent<RaceCar>() : nullptr;
-}
+RaceCar* PositionsController::opponent(size_t i) const { return cars[i]->GetComponent<RaceCar>(); }
 
 void PositionsController::PlaceOnSlot(GameObject& car, const Transform& slot) {
     Vector3 from = car.transform().position();
@@ -34,21 +30,21 @@ void PositionsController::PlaceOnSlot(GameObject& car, const Transform& slot) {
 }
 
 void PositionsController::Start() {
-    TORVEX_ASSERT(cars.size() == kOpponents + 1 && player(), "a race scene hands over four opponents, then the player");
+    TORVEX_ASSERT(cars.size() == kOpponents + 1, "a race scene hands over four opponents, then the player");
     TORVEX_ASSERT(positionsTrack.size() == cars.size(), "a grid slot for every car");
+    for (size_t i = 0; i < cars.size(); ++i)
+        TORVEX_ASSERT(cars[i] && cars[i]->GetComponent<RaceCar>() && positionsTrack[i], "every car and slot is set");
     auto& prefs = PlayerPrefs();
     laps = prefs.GetInt(prefkeys::kLaps);
     if (textLaps) textLaps->text = "LAPS: 0 / " + std::to_string(laps);
     type = prefs.HasKey(prefkeys::kTipoCarrera) ? prefs.GetInt(prefkeys::kTipoCarrera) : 1;
 
     auto deactivateOpponents = [this] {
-        for (size_t i = 0; i < kOpponents && i < cars.size(); ++i)
-            if (cars[i]) cars[i]->SetActive(false);
+        for (size_t i = 0; i < kOpponents; ++i) cars[i]->SetActive(false);
     };
     switch (type) {
         case RaceType::Race:
-            for (size_t i = 0; i < cars.size() && i < positionsTrack.size(); ++i)
-                if (cars[i] && positionsTrack[i]) PlaceOnSlot(*cars[i], *positionsTrack[i]);
+            for (size_t i = 0; i < cars.size(); ++i) PlaceOnSlot(*cars[i], *positionsTrack[i]);
             break;
         case RaceType::TimeTrial:
         case RaceType::TimeTrialMulti:
@@ -65,7 +61,7 @@ void PositionsController::Start() {
             break;
         case RaceType::RaceMulti:
             deactivateOpponents();
-            if (cars.size() > kPlayerSlot && cars[kPlayerSlot]) cars[kPlayerSlot]->SetActive(false);
+            cars[kPlayerSlot]->SetActive(false);
             laps = 999;
             if (textLaps) textLaps->text = "LAPS: 0 / -";
             break;
@@ -81,14 +77,14 @@ void PositionsController::StartPositionChampionship() {
     pointsIA2 = prefs.GetInt(prefkeys::PointsIAKey(2));
     pointsIA3 = prefs.GetInt(prefkeys::PointsIAKey(3));
     pointsIA4 = prefs.GetInt(prefkeys::PointsIAKey(4));
-    auto car = [this](size_t i) { return i < cars.size() ? cars[i] : nullptr; };
     auto material = [this](size_t k) { return k < carsIAMaterial.size() ? carsIAMaterial[k] : 0; };
+    auto driver = [](size_t k) { return std::string(kChampionshipDrivers[k]); };
     carsChamp = {
-        {"You", car(4), pointsPlayer, material(0)},
-        {"Tiko", car(0), pointsIA1, material(0)},
-        {"Rovan", car(1), pointsIA2, material(1)},
-        {"Bexo", car(2), pointsIA3, material(2)},
-        {"Quen", car(3), pointsIA4, material(3)},
+        {driver(0), cars[kPlayerSlot], pointsPlayer, material(0)},
+        {driver(1), cars[0], pointsIA1, material(0)},
+        {driver(2), cars[1], pointsIA2, material(1)},
+        {driver(3), cars[2], pointsIA3, material(2)},
+        {driver(4), cars[3], pointsIA4, material(3)},
     };
     SkinsIA();
     Burbuja();
@@ -102,7 +98,6 @@ void PositionsController::SkinsIA() {
 }
 
 void PositionsController::Burbuja() {
-    if (carsChamp.size() != 5) return;
     std::array<int, 5> points;
     for (size_t i = 0; i < 5; ++i) points[i] = carsChamp[i].points;
     std::vector<Cars> sorted;
@@ -111,8 +106,7 @@ void PositionsController::Burbuja() {
 }
 
 void PositionsController::GridPosition() {
-    for (size_t i = 0; i < carsChamp.size() && i < positionsTrack.size(); ++i)
-        if (carsChamp[i].car && positionsTrack[i]) PlaceOnSlot(*carsChamp[i].car, *positionsTrack[i]);
+    for (size_t i = 0; i < carsChamp.size(); ++i) PlaceOnSlot(*carsChamp[i].car, *positionsTrack[i]);
 }
 
 void PositionsController::Update() {
@@ -123,16 +117,15 @@ void PositionsController::Update() {
 void PositionsController::Finish() {
     if (type != RaceType::Race && type != RaceType::Championship) return;
     RaceCar* p = player();
-    if (!p || p->RaceProgress().laps != laps || !llegada) return;
+    if (p->RaceProgress().laps != laps || !llegada) return;
     Log::Write("Llegada");
     llegada = false;
     p->enabled = false;
     if (auto* a = p->GetComponent<AudioSource>()) a->SetVolume(0);
     for (size_t i = 0; i < kOpponents; ++i) {
-        if (RaceCar* o = opponent(i)) {
-            o->enabled = false;
-            if (auto* a = o->GetComponent<AudioSource>()) a->SetVolume(0);
-        }
+        RaceCar* o = opponent(i);
+        o->enabled = false;
+        if (auto* a = o->GetComponent<AudioSource>()) a->SetVolume(0);
     }
 }
 
@@ -140,17 +133,14 @@ std::vector<Progress> PositionsController::OpponentProgress(std::vector<RaceCar*
     std::vector<Progress> out;
     opponents.clear();
     for (size_t i = 0; i < kOpponents; ++i) {
-        if (RaceCar* o = opponent(i)) {
-            opponents.push_back(o);
-            out.push_back(o->RaceProgress());
-        }
+        opponents.push_back(opponent(i));
+        out.push_back(opponents.back()->RaceProgress());
     }
     return out;
 }
 
 void PositionsController::CalculatePositionPlayer() {
     RaceCar* p = player();
-    if (!p) return;
     std::vector<RaceCar*> others;
     int position = LivePosition(p->RaceProgress(), OpponentProgress(others));
     p->SetRacePosition(position);
@@ -159,7 +149,6 @@ void PositionsController::CalculatePositionPlayer() {
 
 void PositionsController::CalculatePositionTime() {
     RaceCar* p = player();
-    if (!p) return;
     const Progress me = p->RaceProgress();
     if (actualSector == me.check) return;
     actualSector = me.check;
@@ -176,7 +165,6 @@ void PositionsController::CalculatePositionTime() {
 
 void PositionsController::CalculateFinishPosition() {
     RaceCar* p = player();
-    if (!p) return;
     std::vector<RaceCar*> others;
     std::vector<int> places = FinishPositions(p->RacePosition(), OpponentProgress(others));
     for (size_t i = 0; i < others.size(); ++i) {
@@ -195,11 +183,10 @@ void PositionsController::CalculatePositionChampion() {
     RaceCar* p = player();
     auto& prefs = PlayerPrefs();
     auto points = PointsFor;
-    if (p) prefs.SetInt(prefkeys::kPointsDriver, pointsPlayer + points(p->RacePosition()));
+    prefs.SetInt(prefkeys::kPointsDriver, pointsPlayer + points(p->RacePosition()));
     const int base[4] = {pointsIA1, pointsIA2, pointsIA3, pointsIA4};
     for (size_t i = 0; i < kOpponents; ++i)
-        if (RaceCar* o = opponent(i))
-            prefs.SetInt(prefkeys::PointsIAKey(static_cast<int>(i) + 1), base[i] + points(o->RacePosition()));
+        prefs.SetInt(prefkeys::PointsIAKey(static_cast<int>(i) + 1), base[i] + points(opponent(i)->RacePosition()));
     prefs.SetInt(prefkeys::kFecha, prefs.GetInt(prefkeys::kFecha) + 1);
     Log::Write("Puntos:");
     Log::Write("YO: " + std::to_string(pointsPlayer));
@@ -209,7 +196,7 @@ void PositionsController::CalculatePositionChampion() {
 
 void PositionsController::CalculateCoins() {
     RaceCar* p = player();
-    if (coinsBool && p && p->RaceProgress().laps == laps) {
+    if (coinsBool && p->RaceProgress().laps == laps) {
         int position = p->RacePosition();
         int reward = CoinsFor(position);
         p->SetCoins(reward);
