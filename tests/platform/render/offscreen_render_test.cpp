@@ -98,12 +98,10 @@ protected:
         OffscreenView::SetUp();
         if (IsSkipped()) return;
         // A single race of three laps, chase camera, as the menus would store them.
-        prefs_.SetInt(prefkeys::kTipoCarrera, 1);
-        prefs_.SetInt(prefkeys::kLaps, 3);
-        prefs_.SetInt(prefkeys::kCamera, 1);
-        Input().Reset();
+        prefs.SetInt(prefkeys::kTipoCarrera, 1);
+        prefs.SetInt(prefkeys::kLaps, 3);
+        prefs.SetInt(prefkeys::kCamera, 1);
     }
-    void TearDown() override { Input().Reset(); }
 
     /// Draws and reads back a frame; with TORVEX_TEST_PICTURES=DIR each is kept there as a PNG.
     RgbaImage Draw(Runtime& rt) {
@@ -118,7 +116,6 @@ protected:
     int drawn_ = 0;
     /// TestCircuit after the start, the player's car driven over the line so the lap timer shows.
     void StartRace(Runtime& rt) {
-        RegisterScenes(rt.scenes());
         view_->Attach(rt);
         ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
         rt.RunFrames(200);  // the lights hold the cars for three seconds
@@ -129,12 +126,9 @@ protected:
         ASSERT_FALSE(time->text.empty()) << "the car never crossed the finish line";
     }
 
-    PreferenceStore prefs_ = PreferenceStore::InMemory();
-    ScopedPlayerPrefs usePrefs_{prefs_};
 };
 
 TEST_F(Offscreen, TestCircuitShowsSkyRoadCarAndDisplay) {
-    Runtime rt;
     StartRace(rt);
     const RgbaImage frame = Draw(rt);
     ASSERT_EQ(frame.width, kWidth);
@@ -191,8 +185,6 @@ TEST_F(Offscreen, TestCircuitShowsSkyRoadCarAndDisplay) {
 }
 
 TEST_F(Offscreen, GantryLampsGlowRedOnlyWhileLit) {
-    Runtime rt;
-    RegisterScenes(rt.scenes());
     view_->Attach(rt);
     ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
     rt.RunFrames(30);
@@ -222,7 +214,6 @@ TEST_F(Offscreen, GantryLampsGlowRedOnlyWhileLit) {
 }
 
 TEST_F(Offscreen, WidgetsDrawWhereTheCanvasPlacesThem) {
-    Runtime rt;
     rt.scenes().Register("Widgets", [](Scene& s) {
         s.CreateObject("cam").AddComponent<Camera>();
         auto& canvas = s.CreateObject("Canvas");
@@ -263,8 +254,6 @@ TEST_F(Offscreen, WidgetsDrawWhereTheCanvasPlacesThem) {
 }
 
 TEST_F(Offscreen, RaceFramesKeepToTheDrawCallBudget) {
-    Runtime rt;
-    RegisterScenes(rt.scenes());
     view_->Attach(rt);
     ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
     rt.RunFrames(10);
@@ -280,8 +269,6 @@ TEST_F(Offscreen, RaceFramesKeepToTheDrawCallBudget) {
 }
 
 TEST_F(Offscreen, ALoadingScreenShowsWhileACircuitBuildsAndLeavesItDressed) {
-    Runtime rt;
-    RegisterScenes(rt.scenes());
     game::GameView::Attach(rt);
     game::LoadingScreen loading;
     game::ShowWhileLoading(rt, loading, *view_, *window_);
@@ -304,7 +291,6 @@ TEST_F(Offscreen, ALoadingScreenShowsWhileACircuitBuildsAndLeavesItDressed) {
 }
 
 TEST_F(Offscreen, WithoutACameraOnlyTheSkyColourShows) {
-    Runtime rt;
     rt.scenes().Register("Empty", [](Scene& s) {
         auto& g = s.CreateObject("box");
         auto& r = g.AddComponent<MeshRenderer>();

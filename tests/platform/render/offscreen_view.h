@@ -1,7 +1,7 @@
 #pragma once
 // For the picture tests: how much two frames differ, and a suite's shared offscreen window of
-// `Width` × `Height` pixels with the game view drawing into it. Its tests skip, with the
-// reason, where no OpenGL context can be made.
+// `Width` × `Height` pixels with the game view drawing into it, in the game's context
+// (game_context.h). Its tests skip, with the reason, where no OpenGL context can be made.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "apps/game/game_view.h"
 #include "platform/render/image.h"
 #include "platform/render/window.h"
+#include "support/game_context.h"
 
 namespace torvex::testing {
 
@@ -29,7 +30,7 @@ inline int Differing(const RgbaImage& a, const RgbaImage& b, float x0, float y0,
 }
 
 template <int Width, int Height>
-class OffscreenView : public ::testing::Test {
+class OffscreenView : public GameContext {
 protected:
     static constexpr int kWidth = Width, kHeight = Height;
 
