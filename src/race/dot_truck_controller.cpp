@@ -160,8 +160,19 @@ void Dot_Truck_Controller::UpdateSteering() {
 }
 
 void Dot_Truck_Controller::TrackNodes() {
-    if (nodes.empty()) return;
-    if (GetDistanceWayPoint() >= wayPointDistance) return;
+    // A node counts within wayPointDistance of it, or once the car has gone past it within
+    // passReach. Everywhere, not only in the pit lane: a wide line or the run-off misses nodes
+    // too, and the count then needs no pit gate to have fired. One node at a time from the
+    // current one: the count reaches a node only through all before it, so the other leg of a
+    // hairpin, near and "past" as seen from this leg, waits for the bend's own nodes.
+    const Vector3 at = transform().position();
+    for (size_t step = 0; step < nodes.size(); ++step) {
+        if (GetDistanceWayPoint() >= wayPointDistance && !PastNode(nodes, currectNode, at, passReach)) return;
+        CountNode();
+    }
+}
+
+void Dot_Truck_Controller::CountNode() {
     int s = static_cast<int>(velocity);  // last frame's body speed
     Log::Write("Nodo: " + std::to_string(currectNode) + " Velocidad: " + std::to_string(s));
     velocityNodes.push_back(s);

@@ -124,6 +124,7 @@ private:
     void ApplyStoredOptions();
     void UpdateSteering();
     void TrackNodes();
+    void CountNode();
     void UpdateEngineSound();
     void UpdateLapTimer();
     void DamageStep();
@@ -159,7 +160,8 @@ private:
     bool soundsOn = false;
     std::vector<Transform*> nodes;
     int currectNode = 0;
-    float wayPointDistance = 6;  ///< (m)
+    float wayPointDistance = 6;  ///< (m) a node this near counts as reached
+    float passReach = 25;        ///< (m) a node passed this near counts: wide lines, the pit lane
     std::vector<int> velocityNodes;
     std::string velociryNodesStr;
     int position = 0;

@@ -57,6 +57,21 @@ void ResetOntoRacingLine(Transform& car, const std::vector<Transform*>& nodes, i
     car.SetPositionAndRotation(at, facing);
 }
 
+bool PastNode(const std::vector<Transform*>& nodes, int node, const Vector3& at, float reach) {
+    const int n = static_cast<int>(nodes.size());
+    if (n < 2 || node < 0 || node >= n) return false;
+    const Vector3 here = nodes[static_cast<size_t>(node)]->position();
+    if (Distance(at, here) >= reach) return false;
+    // The bisector rather than the leg ahead: at a bend the plane square to the leg ahead leans
+    // back into the inside, where a car still before the node would count it.
+    Vector3 along = nodes[static_cast<size_t>((node + 1) % n)]->position() -
+                    nodes[static_cast<size_t>((node + n - 1) % n)]->position();
+    along.y = 0;
+    Vector3 offset = at - here;
+    offset.y = 0;
+    return along.sqrMagnitude() > 1e-6f && Dot(offset, along) > 0;
+}
+
 namespace {
 
 /// Radius of the circle through three points, in the ground plane; huge when they line up.

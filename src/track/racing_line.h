@@ -23,6 +23,11 @@ std::vector<Transform*> RacingLineNodes(const Transform& root);
 /// line to the next one (looking at its own node would give no facing). Velocity is untouched.
 void ResetOntoRacingLine(Transform& car, const std::vector<Transform*>& nodes, int current);
 
+/// Whether `at` has gone past node `node` of the closed line: beyond the plane through the node
+/// square to the line there (the bisector of the legs before and after it, in the ground plane),
+/// and within `reach` (m) of it.
+bool PastNode(const std::vector<Transform*>& nodes, int node, const Vector3& at, float reach);
+
 /// (m) the bend radius at each node of a closed line, in the ground plane, from its neighbours;
 /// 1e6 on a straight and for lines of under five nodes.
 std::vector<float> BendRadii(const std::vector<Vector3>& line);
