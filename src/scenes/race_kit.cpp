@@ -278,6 +278,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     struct Choice {
         const char* name;
         const char* label;
+        const char* handler;
         void (FinishRace::*press)();
     };
     auto menu = [&](const char* name, Text*& text, std::initializer_list<Choice> choices) {
@@ -293,6 +294,8 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
         for (const Choice& c : choices) {
             auto& b = scene.CreateObject(c.name, &m.transform()).AddComponent<Button>();
             b.label = c.label;
+            b.handler = c.handler;
+            b.cancel = c.press == &FinishRace::MainMenu;
             b.rect = {0.5f, 0.5f, 0.5f, 0.5f, x, -190, 300, 90};
             b.onClick.AddListener([&finish, press = c.press] { (finish.*press)(); });
             x += 340;
@@ -301,9 +304,11 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
         return &m;
     };
     finish.finishMenu = menu("FinishMenu", finish.textPositionRace,
-                             {{"Restart", "Race again", &FinishRace::Restart}, {"Menu", "Menu", &FinishRace::MainMenu}});
+                             {{"Restart", "Race again", "Restart", &FinishRace::Restart},
+                              {"Menu", "Menu", "MainMenu", &FinishRace::MainMenu}});
     finish.finishMenuChamp = menu("FinishMenuChamp", finish.textPositionChamp,
-                                  {{"NextRace", "Next race", &FinishRace::NextRace}, {"MenuChamp", "Menu", &FinishRace::MainMenu}});
+                                  {{"NextRace", "Next race", "NextRace", &FinishRace::NextRace},
+                                   {"MenuChamp", "Menu", "MainMenu", &FinishRace::MainMenu}});
 
     if (!refs.opponents.empty()) {
         auto& brakes = controller.AddComponent<ConfigBrakes>();

@@ -55,6 +55,7 @@ void Runtime::Frame(float unscaledDt) {
     ForEachScene([](Scene& s) { s.RunLateUpdate(); });
     for (auto& hook : drawHooks_) hook();
 
+    scenes_->ApplyKeeps();
     ForEachScene([](Scene& s) { s.FlushDestroyed(); });
     scenes_->ApplyPendingLoad();
     ++time_.frameCount;

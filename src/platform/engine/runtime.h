@@ -3,8 +3,8 @@
 //
 // One frame, in order: read input; as many fixed steps as the accumulated scaled time needs
 // (each: FixedUpdate of every enabled component, then the scene's systems, which step
-// physics and report triggers); Update; resume routines; LateUpdate; draw; remove destroyed
-// objects; apply a pending scene load.
+// physics and report triggers); Update; resume routines; LateUpdate; draw; move the objects kept
+// across loads; remove destroyed objects; apply a pending scene load.
 
 #include <cstdint>
 #include <functional>

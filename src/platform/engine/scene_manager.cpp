@@ -1,5 +1,7 @@
 #include "platform/engine/scene_manager.h"
 
+#include <algorithm>
+
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 
@@ -46,6 +48,7 @@ void SceneManager::ApplyPendingLoad() {
     if (pending_.empty()) return;
     std::string name = std::move(pending_);
     pending_.clear();
+    ApplyKeeps();
     Tell(name, LoadStage::Building);
     active_.reset();  // the old scene goes before the new one is built
     active_ = std::make_unique<Scene>(*runtime_, name);
@@ -65,9 +68,16 @@ void SceneManager::Tell(const std::string& scene, LoadStage stage) {
 }
 
 void SceneManager::DontDestroyOnLoad(GameObject& object) {
-    GameObject& root = object.transform().root()->gameObject();
-    if (&root.scene() == kept_.get()) return;
-    kept_->AdoptFrom(root.scene(), root);
+    GameObject* root = &object.transform().root()->gameObject();
+    if (&root->scene() == kept_.get() || std::find(keep_.begin(), keep_.end(), root) != keep_.end()) return;
+    keep_.push_back(root);
+}
+
+void SceneManager::ApplyKeeps() {
+    // Before destroyed objects are flushed: a root destroyed meanwhile is still here, and stays.
+    for (GameObject* root : keep_)
+        if (!root->destroyed() && &root->scene() != kept_.get()) kept_->AdoptFrom(root->scene(), *root);
+    keep_.clear();
 }
 
 GameObject* SceneManager::Find(std::string_view name) const {

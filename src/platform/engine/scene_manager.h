@@ -52,7 +52,9 @@ public:
     const Scene& active() const { return *active_; }
     const std::string& activeName() const { return active_->name(); }
 
-    /// Moves a root object (and its children) out of its scene so that loads keep it.
+    /// Moves the object's root (and everything below it) out of its scene so that loads keep
+    /// it. The move waits for the end of the frame, or the next load, so that it never happens
+    /// while the scene's callbacks are walked; Find sees the object all along.
     void DontDestroyOnLoad(GameObject& object);
     Scene& kept() { return *kept_; }
 
@@ -62,7 +64,9 @@ public:
 private:
     friend class Runtime;
     void ApplyPendingLoad();
+    void ApplyKeeps();
     void Tell(const std::string& scene, LoadStage stage);
+    std::vector<GameObject*> keep_;  // roots to move to the kept scene
     std::vector<LoadObserver> observers_;
     bool dressScenes_ = false;
 

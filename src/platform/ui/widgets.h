@@ -76,6 +76,11 @@ class Button : public Widget {
 public:
     Sprite sprite;
     std::string label;
+    /// The operation a press runs, by its name ("Play", "NextCar"): what journeys and tests
+    /// press it by. Empty for a button nobody names.
+    std::string handler;
+    /// The screen's way back: Escape and a pad's B press it.
+    bool cancel = false;
     Event<> onClick;
     /// What a click does: nothing while hidden or not interactable.
     void Click() {

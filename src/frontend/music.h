@@ -1,0 +1,31 @@
+#pragma once
+// The menus' music, on the object named "Music": made with the main menu, kept across every
+// later scene load, played and paused by the menus, destroyed by the ways back to the main
+// menu (whose scene brings a new one). Heard only while "Sound" is 1.
+
+#include "platform/engine/component.h"
+
+namespace torvex {
+
+class AudioSource;
+
+class Music : public Component {
+public:
+    void Start() override;
+    void Update() override;
+
+    void Play();
+    void Pause();
+    bool GetIsPlaying() const { return isPlaying; }
+
+    /// The music of the running game, or null when there is none.
+    static Music* Find(const Component& asker);
+    /// Destroys the music object, when there is one.
+    static void Destroy(const Component& asker);
+
+private:
+    AudioSource* music = nullptr;
+    bool isPlaying = true;
+};
+
+}  // namespace torvex
