@@ -48,6 +48,9 @@ inline constexpr std::string_view kChampionship = "Championship";
 inline constexpr std::string_view kMenuMulti = "MenuMulti";
 inline constexpr std::string_view kChallenge = "Challenge";
 inline constexpr std::string_view kTestOnline = "TestOnline";
+inline constexpr std::string_view kTestOnlineNode = "TestOnlineNode";
+/// The first scene: the game's name, then the main menu.
+inline constexpr std::string_view kSplash = "Splash";
 /// Our own: a small oval with every gate and zone, and the physics test ground.
 inline constexpr std::string_view kTestCircuit = "TestCircuit";
 inline constexpr std::string_view kTestFixture = "TestFixture";

@@ -15,7 +15,7 @@ class Runtime;
 namespace torvex::game {
 
 struct GameOptions {
-    std::string scene = "Australia";          ///< where the game starts: circuit 1
+    std::string scene = "Splash";             ///< where the game starts
     std::optional<std::string> screenshot;    ///< PNG path: render offscreen and exit
     long frames = 30;                         ///< frames run before the picture is taken
     int camera = 0;                           ///< 1..4: the car's camera rig for this run; 0 keeps the stored choice

@@ -1,0 +1,85 @@
+#include "scenes/menus/menu_kit.h"
+
+#include <array>
+#include <memory>
+
+#include "core/names.h"
+#include "frontend/girar.h"
+#include "platform/render/camera.h"
+#include "platform/render/livery.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_builder.h"
+#include "platform/render/mesh_renderer.h"
+#include "vehicles/car_look.h"
+#include "vehicles/car_shape.h"
+
+namespace torvex::menus {
+
+UiRect Centred(float x, float y, float width, float height) { return {0.5f, 0.5f, 0.5f, 0.5f, x, y, width, height}; }
+
+GameObject& BuildCanvas(Scene& scene) { return scene.CreateObject(std::string(objects::kCanvas)); }
+
+Text& AddText(GameObject& parent, std::string_view name, const std::string& text, const UiRect& rect, float fontSize,
+              Text::Align align, Color color) {
+    auto& t = parent.scene().CreateObject(std::string(name), &parent.transform()).AddComponent<Text>();
+    t.text = text;
+    t.rect = rect;
+    t.fontSize = fontSize;
+    t.align = align;
+    t.color = color;
+    return t;
+}
+
+Image& AddImage(GameObject& parent, std::string_view name, const Sprite& sprite, const UiRect& rect, Color color) {
+    auto& i = parent.scene().CreateObject(std::string(name), &parent.transform()).AddComponent<Image>();
+    i.sprite = sprite;
+    i.rect = rect;
+    i.color = color;
+    return i;
+}
+
+Text& AddTitle(GameObject& canvas, const std::string& title) {
+    return AddText(canvas, "Title", title, {0.5f, 1.0f, 0.5f, 1.0f, 0, -60, 1400, 120}, 84);
+}
+
+GameObject* BuildMenuBackdrop(Scene& scene, bool car, float spinDegreesPerSecond) {
+    GameObject* body = nullptr;
+    if (car) {
+        // The stand turns; the car sits on it, its wheels on the stand's top.
+        auto& stand = scene.CreateObject("Stand");
+        auto& spin = stand.AddComponent<Girar>();
+        spin.y = true;
+        spin.velocity = spinDegreesPerSecond;
+        body = &scene.CreateObject("ShowCar", &stand.transform());
+        body->transform().localPosition = {0, 0.12f, 0};
+        body->AddComponent<LiveryRenderer>();
+        std::array<GameObject*, 4> wheels{};
+        size_t k = 0;
+        for (float z : {kFrontAxle, kRearAxle})
+            for (float x : {-kHalfTrack, kHalfTrack}) {
+                wheels[k] = &scene.CreateObject("Wheel" + std::to_string(k), &body->transform());
+                wheels[k++]->transform().localPosition = {x, kWheelRadius, z};
+            }
+        scene.AddVisuals([&stand, body, wheels] {
+            auto& disc = stand.AddComponent<MeshRenderer>();
+            disc.mesh = std::make_shared<const Mesh>(MakeCylinder(3.2f, 0.12f, 48));
+            disc.material = Plain({0.18f, 0.19f, 0.22f, 1}, 0.4f, 0.7f);
+            DressCarBody(*body, wheels);
+        });
+    }
+    scene.AddVisuals([&scene] {
+        auto& floor = scene.CreateObject("Floor").AddComponent<MeshRenderer>();
+        floor.mesh = std::make_shared<const Mesh>(MakeBox({80, 0.1f, 80}, {0, -0.05f, 0}));
+        floor.material = Plain({0.09f, 0.1f, 0.13f, 1}, 0.1f);
+        floor.isStatic = true;
+        auto& eye = scene.CreateObject("MenuCamera");
+        auto& camera = eye.AddComponent<Camera>();
+        camera.fieldOfView = 32;
+        camera.nearClipPlane = 0.5f;
+        eye.transform().localPosition = {0, 3.2f, -10.5f};
+        eye.transform().LookAt({0, 0.55f, 0});
+    });
+    return body;
+}
+
+}  // namespace torvex::menus

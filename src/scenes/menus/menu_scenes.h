@@ -1,0 +1,13 @@
+#pragma once
+// The screens around the race: the splash, the main and mode menus, the garage and its coin
+// screen, circuit selection, and plain screens for those still to come.
+
+namespace torvex {
+class SceneManager;
+}
+
+namespace torvex::menus {
+
+void RegisterMenuScenes(SceneManager& scenes);
+
+}  // namespace torvex::menus
