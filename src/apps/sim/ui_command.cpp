@@ -1,32 +1,23 @@
 #include "apps/sim/ui_command.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <ostream>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/args.h"
 #include "apps/sim/sim_store.h"
-#include "bot/driving_bot.h"
-#include "core/names.h"
+#include "apps/sim/ui_driver.h"
 #include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
-#include "platform/ui/ui_layout.h"
-#include "platform/ui/widgets.h"
-#include "race/finish_race.h"
-#include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 
 namespace torvex::sim {
 namespace {
-
-constexpr double kLongestRace = 1800;  // (s) of game time
 
 struct Step {
     enum class Kind { Press, Wait, Race, Expect } kind;
@@ -50,67 +41,6 @@ std::optional<Step> ParseStep(const std::string& word) {
         return Step{Step::Kind::Wait, word, "", seconds};
     }
     return std::nullopt;
-}
-
-/// The widgets a player can see now: an overlay among the kept objects takes the screen.
-template <class W>
-std::vector<W*> Visible(SceneManager& scenes) {
-    auto collect = [](Scene& s) {
-        std::vector<W*> out;
-        for (const auto& g : s.objects())
-            for (const auto& c : g->components())
-                if (auto* w = dynamic_cast<W*>(c.get()); w && w->visible()) out.push_back(w);
-        return out;
-    };
-    std::vector<W*> mine = collect(scenes.active());
-    for (W* w : collect(scenes.kept())) mine.push_back(w);
-    return mine;
-}
-
-std::vector<Button*> PressableButtons(SceneManager& scenes) {
-    auto interactable = [](std::vector<Button*> v) {
-        std::erase_if(v, [](const Button* b) { return !b->interactable || b->handler.empty(); });
-        return v;
-    };
-    auto collect = [](Scene& s) {
-        std::vector<Button*> out;
-        for (const auto& g : s.objects())
-            for (const auto& c : g->components())
-                if (auto* b = dynamic_cast<Button*>(c.get()); b && b->visible()) out.push_back(b);
-        return out;
-    };
-    std::vector<Button*> overlay = interactable(collect(scenes.kept()));
-    return overlay.empty() ? interactable(collect(scenes.active())) : overlay;
-}
-
-std::vector<std::string> Handlers(SceneManager& scenes) {
-    std::vector<std::string> out;
-    for (const Button* b : PressableButtons(scenes)) out.push_back(b->handler);
-    return out;
-}
-
-/// Visible texts from the top of the screen down, then left to right.
-std::vector<std::string> Texts(SceneManager& scenes) {
-    std::vector<std::pair<ScreenRect, std::string>> found;
-    for (const Text* t : Visible<Text>(scenes))
-        if (!t->text.empty()) found.push_back({LayoutRect(t->rect, kReferenceWidth, kReferenceHeight), t->text});
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        if (std::abs(a.first.y - b.first.y) > 1.0f) return a.first.y < b.first.y;
-        return a.first.x < b.first.x;
-    });
-    std::vector<std::string> out;
-    for (auto& [rect, text] : found) out.push_back(std::move(text));
-    return out;
-}
-
-nlohmann::json Prefs(const PreferenceStore& store) {
-    nlohmann::json all = nlohmann::json::object();
-    for (const PrefEntry& e : store.Entries()) {
-        if (auto* i = std::get_if<std::int32_t>(&e.value)) all[e.key] = *i;
-        else if (auto* f = std::get_if<float>(&e.value)) all[e.key] = *f;
-        else all[e.key] = std::get<std::string>(e.value);
-    }
-    return all;
 }
 
 std::string Joined(const std::vector<std::string>& words) {
@@ -147,73 +77,38 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     if (seed) config.seed = static_cast<uint64_t>(*seed);
     Runtime rt(config);
     RegisterScenes(rt.scenes());
-    std::vector<std::string> loaded;
-    rt.scenes().AddLoadObserver([&loaded](const std::string& scene, SceneManager::LoadStage stage) {
-        if (stage == SceneManager::LoadStage::Ready) loaded.push_back(scene);
-    });
     HttpClient http;
     http.PollEachFrame(rt);
     RaceWebService raceWeb(http, Settings::Current());
     ScopedRaceWebService useRaceWeb(raceWeb);
     Input().Reset();
 
-    SceneManager& scenes = rt.scenes();
-    scenes.LoadSceneNow(scene_names::kSplash);
-    rt.RunFrames(1);
+    UiDriver driver(rt, *store);
+    driver.Start();
     int status = 0;
     for (size_t n = 0; n < steps.size() && status == 0; ++n) {
         const Step& step = steps[n];
-        auto stop = [&](const std::string& why) {
-            err << "torvex-sim ui: step " << n + 1 << " (" << step.text << ") on " << scenes.activeName() << ": " << why
-                << "\n";
-            status = 3;
-        };
+        const std::string where = rt.scenes().activeName();
+        Status done = Ok();
         switch (step.kind) {
-        case Step::Kind::Press: {
-            auto buttons = PressableButtons(scenes);
-            auto it = std::find_if(buttons.begin(), buttons.end(), [&](const Button* b) { return b->handler == step.value; });
-            if (it == buttons.end()) {
-                stop("no button '" + step.value + "' to press; there are: " + Joined(Handlers(scenes)));
-                break;
-            }
-            (*it)->Click();
-            // A load asked for takes effect at the end of this frame; the new scene starts in the next.
-            rt.RunFrames(2);
-            break;
+        case Step::Kind::Press: done = driver.Press(step.value); break;
+        case Step::Kind::Wait: driver.Wait(step.seconds); break;
+        case Step::Kind::Race: done = driver.Race(); break;
+        case Step::Kind::Expect: done = driver.Expect(step.value); break;
         }
-        case Step::Kind::Wait:
-            rt.RunSeconds(step.seconds);
-            break;
-        case Step::Kind::Race: {
-            const RaceParts* race = scenes.active().FindSystem<RaceParts>();
-            if (!race) {
-                stop("no race here to drive");
-                break;
-            }
-            AddDrivingBot(scenes.active());
-            const double end = rt.time().unscaledTime + kLongestRace;
-            while (!race->finish->shown() && rt.time().unscaledTime < end) rt.RunFrames(1);
-            rt.RunFrames(1);
-            break;
-        }
-        case Step::Kind::Expect:
-            if (scenes.activeName() != step.value) stop("expected " + step.value + ", the active scene is " + scenes.activeName());
-            break;
+        if (!done) {
+            err << "torvex-sim ui: step " << n + 1 << " (" << step.text << ") on " << where << ": " << done.error() << "\n";
+            status = 3;
         }
     }
     Input().Reset();
 
-    nlohmann::json j;
-    j["scenes"] = loaded;
-    j["scene"] = scenes.activeName();
-    j["buttons"] = Handlers(scenes);
-    j["texts"] = Texts(scenes);
-    j["prefs"] = Prefs(*store);
+    const nlohmann::json j = driver.Snapshot();
     if (json) {
         out << j.dump() << "\n";
     } else {
-        out << "scenes: " << Joined(loaded) << "\nscene: " << scenes.activeName() << "\nbuttons: " << Joined(Handlers(scenes))
-            << "\n";
+        out << "scenes: " << Joined(driver.scenes()) << "\nscene: " << rt.scenes().activeName()
+            << "\nbuttons: " << Joined(driver.Handlers()) << "\n";
     }
     return status;
 }

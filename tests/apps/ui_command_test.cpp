@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/sim/ui_command.h"
+
+namespace torvex::sim {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome Ui(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int status = UiCommand(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(UiCommand, AJourneyReportsWhereItEndedAsJson) {
+    Outcome r = Ui({"--json", "wait:2.1", "press:Play", "press:Race", "expect:SelectCar"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["scenes"], (nlohmann::json{"Splash", "MainMenu", "MenuRaces", "SelectCar"}));
+    EXPECT_EQ(j["scene"], "SelectCar");
+    const auto buttons = j["buttons"].get<std::vector<std::string>>();
+    for (const char* h : {"NextCar", "BackCar", "selectYearEvent", "Next", "Back", "GetCoins", "GetGift"})
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), h), buttons.end()) << h;
+    EXPECT_EQ(std::find(buttons.begin(), buttons.end(), "Buy"), buttons.end()) << "car 1 is owned";
+    const auto texts = j["texts"].get<std::vector<std::string>>();
+    ASSERT_GE(texts.size(), 2u);
+    // Top to bottom: the balance in the top corner, then the title below it.
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), (std::vector<std::string>{"0", "Garage"}));
+    EXPECT_EQ(j["prefs"]["TipoCarrera"], 1);
+}
+
+TEST(UiCommand, AStepThatCannotBeDoneStopsTheRunAndSaysWhatWasPossible) {
+    struct Case {
+        std::vector<std::string> steps;
+        const char* says;
+    } cases[] = {
+        {{"press:Play"}, "no button 'Play' to press; there are: none"},  // still the splash
+        {{"wait:2.1", "press:Buy"}, "there are: Play, Options, Quit"},
+        {{"wait:2.1", "race"}, "no race here"},
+        {{"expect:MainMenu"}, "the active scene is Splash"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = Ui(c.steps);
+        EXPECT_EQ(r.status, 3) << c.says;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("step " + std::to_string(c.steps.size())), std::string::npos) << r.err;
+    }
+}
+
+TEST(UiCommand, MalformedStepsAreRefusedBeforeAnythingRuns) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"press:"}, {"wait:soon"}, {"wait:-1"}, {"jump"},
+                                          {"--seed"}, {"--prefs", ""}}) {
+        Outcome r = Ui(args);
+        EXPECT_EQ(r.status, 2) << args.front();
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+}  // namespace
+}  // namespace torvex::sim

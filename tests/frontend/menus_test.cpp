@@ -1,0 +1,98 @@
+// The splash, the main menu, the mode menu and the screens still to come.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/prefs_keys.h"
+#include "frontend/menu_context.h"
+#include "platform/engine/app.h"
+
+namespace torvex {
+namespace {
+
+class Menus : public testing::MenuContext {};
+
+TEST_F(Menus, TheSplashGivesWayToTheMainMenuJustAfterTwoSeconds) {
+    ui.Start();
+    ui.Wait(1.95);
+    EXPECT_EQ(rt.scenes().activeName(), "Splash");
+    ui.Wait(0.1);
+    EXPECT_EQ(rt.scenes().activeName(), "MainMenu");
+}
+
+TEST_F(Menus, TheModeMenuStoresTheModeAndGoesOn) {
+    struct Case {
+        const char* press;
+        int raceType;  // 0: left as it was (5 before the press)
+        int laps;      // 0: left as it was (7)
+        const char* next;
+    } cases[] = {
+        {"Race", 1, 0, "SelectCar"},
+        {"TimeTrial", 2, 9999, "SelectCar"},
+        {"Championship", 3, 3, "Championship"},
+        {"Multiplayer", 0, 9999, "MenuMulti"},
+        {"Back", 0, 0, "MainMenu"},
+    };
+    for (const auto& c : cases) {
+        prefs.DeleteAll();
+        prefs.SetInt(prefkeys::kTipoCarrera, 5);
+        prefs.SetInt(prefkeys::kLaps, 7);
+        ui.Start();
+        rt.scenes().LoadSceneNow("MenuRaces");
+        Frames(1);
+        ASSERT_TRUE(ui.Press(c.press));
+        EXPECT_EQ(prefs.GetInt(prefkeys::kTipoCarrera), c.raceType ? c.raceType : 5) << c.press;
+        EXPECT_EQ(prefs.GetInt(prefkeys::kLaps), c.laps ? c.laps : 7) << c.press;
+        EXPECT_EQ(rt.scenes().activeName(), c.next) << c.press;
+    }
+}
+
+TEST_F(Menus, TheMainMenuPlaysQuitsAndOpensTheMakersPages) {
+    std::vector<std::string> opened;
+    App::SetUrlOpener([&opened](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    ToMainMenu();
+    for (const char* link : {"Instagram", "Facebook", "Twitter", "Discord"}) ASSERT_TRUE(ui.Press(link));
+    App::SetUrlOpener(nullptr);
+    ASSERT_EQ(opened.size(), 4u);
+    for (const auto& url : opened) EXPECT_TRUE(url.starts_with("https://")) << url;
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()).size(), 4u) << "four pages";
+    ASSERT_TRUE(ui.Press("Quit"));
+    EXPECT_TRUE(App::quitRequested());
+    App::ResetQuit();
+    ASSERT_TRUE(ui.Press("Play"));
+    EXPECT_EQ(rt.scenes().activeName(), "MenuRaces");
+}
+
+TEST_F(Menus, EveryScreenStillToComeSaysSoAndLeadsBack) {
+    struct Case {
+        const char* from;
+        const char* press;
+        const char* screen;
+        const char* back;
+    } cases[] = {
+        {"MainMenu", "Options", "Options", "MainMenu"},
+        {"MenuRaces", "Championship", "Championship", "MenuRaces"},
+        {"MenuRaces", "Multiplayer", "MenuMulti", "MenuRaces"},
+    };
+    for (const auto& c : cases) {
+        ToMainMenu();
+        if (std::string(c.from) == "MenuRaces") {
+            ASSERT_TRUE(ui.Press("Play"));
+        }
+        ASSERT_TRUE(ui.Press(c.press));
+        ASSERT_EQ(rt.scenes().activeName(), c.screen);
+        EXPECT_EQ(ui.Handlers(), (std::vector<std::string>{"Back"}));
+        bool says = false;
+        for (const auto& t : ui.Texts()) says |= t.find("Coming soon") != std::string::npos;
+        EXPECT_TRUE(says) << c.screen;
+        ASSERT_TRUE(ui.Press("Back"));
+        EXPECT_EQ(rt.scenes().activeName(), c.back) << c.screen;
+    }
+}
+
+}  // namespace
+}  // namespace torvex
