@@ -68,9 +68,10 @@ void BuildMainMenu(Scene& scene) {
                  {"Facebook", "Facebook", &Main::Facebook},
                  {"Twitter", "Twitter", &Main::Twitter},
                  {"Discord", "Discord", &Main::Discord}};
-    float lx = -3 * 130;
+    // In a row in the bottom right corner, the last nearest the corner.
+    float lx = -60 - 3 * 260;
     for (const Link& l : links) {
-        AddButton(canvas, l.handler, l.label, {1.0f, 0.0f, 1.0f, 0.0f, lx - 40, 60, 240, 70}, main, l.press).color = kMuted;
+        AddButton(canvas, l.handler, l.label, {1.0f, 0.0f, 1.0f, 0.0f, lx, 60, 240, 70}, main, l.press).color = kMuted;
         lx += 260;
     }
     AddButton(canvas, "DeleteAllDate", "Delete saved data", {0.0f, 0.0f, 0.0f, 0.0f, 60, 60, 420, 70}, main,
