@@ -6,6 +6,8 @@
 
 #include "core/prefs_keys.h"
 #include "frontend/menu_context.h"
+#include "frontend/music.h"
+#include "platform/audio/audio_source.h"
 #include "platform/engine/app.h"
 
 namespace torvex {
@@ -19,6 +21,24 @@ TEST_F(Menus, TheSplashGivesWayToTheMainMenuJustAfterTwoSeconds) {
     EXPECT_EQ(rt.scenes().activeName(), "Splash");
     ui.Wait(0.1);
     EXPECT_EQ(rt.scenes().activeName(), "MainMenu");
+}
+
+TEST_F(Menus, TheMusicIsHeardOnlyWhileSoundIsOn) {
+    ToMainMenu();
+    GameObject* music = rt.scenes().Find("Music");
+    ASSERT_NE(music, nullptr);
+    AudioSource* source = music->GetComponent<AudioSource>();
+    struct Case {
+        int sound;  // -1: no key
+        bool heard;
+    } cases[] = {{-1, false}, {0, false}, {2, false}, {1, true}, {0, false}};
+    for (const auto& c : cases) {
+        if (c.sound < 0) prefs.DeleteKey(prefkeys::kSound);
+        else prefs.SetInt(prefkeys::kSound, c.sound);
+        Frames(1);
+        EXPECT_EQ(source->enabled, c.heard) << c.sound;
+        EXPECT_TRUE(music->GetComponent<Music>()->GetIsPlaying()) << "playing all along, only unheard";
+    }
 }
 
 TEST_F(Menus, TheModeMenuStoresTheModeAndGoesOn) {

@@ -8,6 +8,7 @@
 #include "apps/game/game_view.h"
 #include "apps/sim/args.h"
 #include "bot/driving_bot.h"
+#include "core/names.h"
 #include "core/prefs_keys.h"
 #include "platform/engine/app.h"
 #include "platform/engine/log.h"
@@ -49,8 +50,10 @@ public:
     void Start() override { car->UseCamera(camera); }
 };
 
-/// Until the menus store them, a single race of three laps: the car waits for nothing else.
-void DefaultRaceChoices(PreferenceStore& store) {
+/// A race opened straight from the command line, on a store the menus never filled: a single
+/// race of three laps rather than one that is over before it starts. The menus store their own.
+void DefaultRaceChoices(const GameOptions& options, PreferenceStore& store) {
+    if (options.scene == scene_names::kSplash) return;
     if (!store.HasKey(prefkeys::kTipoCarrera)) store.SetInt(prefkeys::kTipoCarrera, 1);
     if (!store.HasKey(prefkeys::kLaps)) store.SetInt(prefkeys::kLaps, 3);
 }
@@ -145,7 +148,7 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
     auto opened = PreferenceStore::Open(PreferenceStore::DefaultPath());
     PreferenceStore store = opened ? std::move(*opened) : PreferenceStore::InMemory();
     if (!opened) Log::Write(opened.error() + "; this run keeps its progress in memory only");
-    DefaultRaceChoices(store);
+    DefaultRaceChoices(options, store);
 
     GameSession session(options, **window, **view, store,
                         opened ? std::string() : "Progress is not being saved: " + opened.error());
@@ -172,7 +175,7 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
     }
     PreferenceStore store = PreferenceStore::InMemory();
     ScopedPlayerPrefs usePrefs(store);
-    DefaultRaceChoices(store);
+    DefaultRaceChoices(options, store);
 
     RuntimeConfig config;
     config.seed = options.seed.value_or(1);  // the same picture each time it is asked for
