@@ -1,0 +1,90 @@
+// torvex-screens DIR: pictures of the screens around the race, walked through as a player
+// would (headless driver, drawn offscreen at 1280×720), written to DIR as menu-*.png.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/game/game_view.h"
+#include "apps/sim/ui_driver.h"
+#include "core/prefs_keys.h"
+#include "platform/engine/runtime.h"
+#include "platform/input/virtual_input.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+using namespace torvex;
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+struct Shot {
+    const char* file;
+    int raceType;                    // stored before the walk
+    std::vector<const char*> steps;  // handlers pressed after the main menu ("" : none)
+    double settle = 0.6;             // (s) of game time before the picture: the car turns a little
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: torvex-screens DIR\n";
+        return 2;
+    }
+    const std::string dir = argv[1];
+    WindowOptions wo;
+    wo.offscreen = true;
+    wo.width = kWidth;
+    wo.height = kHeight;
+    auto window = Window::Open(wo);
+    auto view = window ? game::GameView::Create(**window) : Result<std::unique_ptr<game::GameView>>(Fail(window.error()));
+    if (!view) {
+        std::cerr << "torvex-screens: cannot draw offscreen (" << view.error() << "); try xvfb-run -a\n";
+        return 1;
+    }
+    const std::vector<Shot> shots = {
+        {"menu-splash.png", 1, {}, -1},
+        {"menu-main.png", 1, {}},
+        {"menu-modes.png", 1, {"Play"}},
+        {"menu-garage-owned.png", 1, {"Play", "Race"}},
+        {"menu-garage-locked.png", 1, {"Play", "Race", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar"}},
+        {"menu-shop.png", 1, {"Play", "Race", "GetCoins", "Coin1000"}},
+        {"menu-circuits-race.png", 1, {"Play", "Race", "Next", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit"}},
+        {"menu-circuits-timetrial.png", 2, {"Play", "TimeTrial", "Next", "BackCircuit"}},
+    };
+    for (const Shot& shot : shots) {
+        PreferenceStore prefs = PreferenceStore::InMemory();
+        ScopedPlayerPrefs usePrefs(prefs);
+        prefs.SetInt(prefkeys::kTipoCarrera, shot.raceType);
+        Input().Reset();
+        Runtime rt;
+        RegisterScenes(rt.scenes());
+        game::GameView::Attach(rt);
+        sim::UiDriver ui(rt, prefs);
+        ui.Start();
+        if (shot.settle < 0) {
+            ui.Wait(0.5);  // the splash itself
+        } else {
+            ui.Wait(2.1);
+            for (const char* h : shot.steps)
+                if (Status pressed = ui.Press(h); !pressed) {
+                    std::cerr << "torvex-screens: " << shot.file << ": " << pressed.error() << "\n";
+                    return 1;
+                }
+            ui.Wait(shot.settle);
+        }
+        (*view)->Draw(rt.scenes(), kWidth, kHeight, 1.0f / 60.0f);
+        const std::string path = dir + "/" + shot.file;
+        if (!WritePng(path, (*view)->renderer().ReadFrame())) {
+            std::cerr << "torvex-screens: cannot write " << path << "\n";
+            return 1;
+        }
+        std::cout << path << ": " << rt.scenes().activeName() << "\n";
+    }
+    return 0;
+}
