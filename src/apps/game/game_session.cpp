@@ -12,6 +12,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
 #include "platform/settings/settings.h"
+#include "scenes/house_ad.h"
 #include "scenes/notice.h"
 #include "scenes/scenes.h"
 
@@ -66,6 +67,7 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
     Log::Write("Seed: " + std::to_string(rt_.config().seed));
     RegisterScenes(rt_.scenes());
     http_.PollEachFrame(rt_);
+    if (Settings::Current().AdsOn()) useAds_.emplace(ads_.emplace(rt_, std::string(house_ad::kCardSprite)));
     // Sound before the first scene, so its sources start on the device.
     if (!window.offscreen()) {
         auto device = OpenAlBackend::Open();

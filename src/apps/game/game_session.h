@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "apps/game/game_app.h"
 #include "apps/game/loading_screen.h"
 #include "online/race_web_service.h"
+#include "platform/ads/house_ads.h"
 #include "platform/engine/runtime.h"
 #include "platform/http/http_client.h"
 #include "platform/input/sdl_input.h"
@@ -70,6 +72,8 @@ private:
     HttpClient http_;
     RaceWebService raceWeb_;
     ScopedRaceWebService useRaceWeb_;
+    std::optional<HouseAds> ads_;  // the house adverts, unless the `ads` setting is "off"
+    std::optional<ScopedAds> useAds_;
     OpenAlBackend* sound_ = nullptr;  // owned by the audio layer while the session lives
     SdlInput input_;
     std::unique_ptr<WindowEventListener> events_;

@@ -18,6 +18,7 @@ enum class Kind {
     Url,
     Secret,   // never logged or shown
     Text,     // an opaque identifier
+    OnOff,    // "on" or "off"
 };
 
 struct Definition {
@@ -37,6 +38,7 @@ enum : size_t {
     kChatInviteUrl,
     kChallengeResultsUrl,
     kAdsGameId,
+    kAds,
     kFirstLeaderboard,
 };
 
@@ -63,6 +65,7 @@ const std::vector<Definition>& Definitions() {
             {"chat_invite_url", Kind::Url, "https://chat.torvex.invalid/invite"},
             {"challenge_results_url", Kind::Url, "https://raceweb.torvex.invalid/results"},
             {"ads_game_id", Kind::Text, "torvex-house"},
+            {"ads", Kind::OnOff, "on"},
         };
         for (const char* circuit : kLeaderboardCircuits)
             d.push_back({std::string("leaderboard_") + circuit, Kind::Text, std::string("torvex-lb-") + circuit});
@@ -111,6 +114,9 @@ std::optional<std::string> Problem(const Definition& def, std::string_view value
         if (hasSpace) return def.name + " must not contain spaces";
         return std::nullopt;
     case Kind::Text: return std::nullopt;
+    case Kind::OnOff:
+        if (value != "on" && value != "off") return def.name + " must be on or off";
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -255,6 +261,7 @@ const std::string& Settings::TwitterUrl() const { return Value(kTwitterUrl); }
 const std::string& Settings::ChatInviteUrl() const { return Value(kChatInviteUrl); }
 const std::string& Settings::ChallengeResultsUrl() const { return Value(kChallengeResultsUrl); }
 const std::string& Settings::AdsGameId() const { return Value(kAdsGameId); }
+bool Settings::AdsOn() const { return Value(kAds) == "on"; }
 
 std::optional<std::string> Settings::Leaderboard(std::string_view settingName) const {
     auto index = IndexOf(settingName);

@@ -12,6 +12,8 @@
 //   chat_invite_url        TORVEX_CHAT_INVITE_URL        ... and the chat-server invitation
 //   challenge_results_url  TORVEX_CHALLENGE_RESULTS_URL  the challenge results page
 //   ads_game_id            TORVEX_ADS_GAME_ID            game identifier at the advertising service
+//   ads                    TORVEX_ADS                    "on" or "off": whether the game window
+//                                                        shows adverts (built-in "on")
 //   leaderboard_<circuit>  TORVEX_LEADERBOARD_<CIRCUIT>  one time-trial leaderboard identifier per
 //                                                        circuit: see LeaderboardSettingNames()
 // The environment variable is always "TORVEX_" and the upper-cased key. An empty variable
@@ -22,7 +24,8 @@
 //   raceweb_url = https://raceweb.example.invalid/
 // One `key = value` per line; spaces around key and value are dropped; the value is the rest of
 // the line, taken literally (no quotes, no escapes, a '#' inside it is kept). A later line for
-// the same key wins. Values must be non-empty, URLs http:// or https:// without spaces.
+// the same key wins. Values must be non-empty, URLs http:// or https:// without spaces, and
+// switches exactly "on" or "off".
 // A missing file is normal. A file with any bad line is ignored as a whole: the built-in
 // defaults stand for every setting (the environment still applies), and one log line names the
 // file and the first bad line. Unknown keys are skipped, named in one log line.
@@ -70,6 +73,8 @@ public:
     const std::string& ChatInviteUrl() const;
     const std::string& ChallengeResultsUrl() const;
     const std::string& AdsGameId() const;
+    /// The `ads` setting is "on".
+    bool AdsOn() const;
 
     /// The leaderboard identifier held by a leaderboard setting ("leaderboard_australia" ...);
     /// nothing for a name that is not one of LeaderboardSettingNames().

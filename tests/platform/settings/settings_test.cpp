@@ -136,6 +136,8 @@ TEST_F(SettingsTest, ABadFileLineLeavesTheBuiltInsForTheWholeFile) {
         {"a URL with a space", "chat_invite_url = https://x.invalid/a b"},
         {"a scheme and no host", "ip_echo_url = http://"},
         {"an API key with a space", "api_key = 123 456"},
+        {"a switch neither on nor off", "ads = yes"},
+        {"a switch in capitals", "ads = OFF"},
     };
     const std::string before = Settings().Describe();
     for (const auto& c : cases) {
@@ -150,6 +152,35 @@ TEST_F(SettingsTest, ABadFileLineLeavesTheBuiltInsForTheWholeFile) {
         EXPECT_EQ(s.TwitterUrl(), "https://env.invalid/tw") << "the environment still applies";
         Settings withoutEnv = Load();
         EXPECT_EQ(withoutEnv.Describe(), before);
+    }
+}
+
+TEST_F(SettingsTest, AdvertsAreOnUnlessTurnedOff) {
+    struct Case {
+        const char* what;
+        std::string file;
+        Environment env;
+        bool on;
+        Settings::Source source;
+        size_t logLines;
+    };
+    const Case cases[] = {
+        {"built in", "", {}, true, Settings::Source::BuiltIn, 0},
+        {"off in the file", "ads = off\n", {}, false, Settings::Source::File, 0},
+        {"off in the environment", "", {{"TORVEX_ADS", "off"}}, false, Settings::Source::Environment, 0},
+        {"on in the environment over off in the file", "ads = off\n", {{"TORVEX_ADS", "on"}}, true,
+         Settings::Source::Environment, 0},
+        {"a bad environment value leaves the file's", "ads = off\n", {{"TORVEX_ADS", "0"}}, false, Settings::Source::File, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.file);
+        log_.Clear();
+        Settings s = Load(c.env);
+        EXPECT_EQ(s.AdsOn(), c.on);
+        EXPECT_EQ(s.SourceOf("ads"), c.source);
+        EXPECT_EQ(log_.lines().size(), c.logLines);
+        EXPECT_EQ(log_.Contains("TORVEX_ADS"), c.logLines > 0);
     }
 }
 
