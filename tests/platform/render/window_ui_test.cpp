@@ -239,12 +239,12 @@ TEST_F(WindowUi, SlidersFollowThePointerAndDropdownsPickAnOption) {
 // A row of three buttons with a way back under them.
 void BuildRow(Scene& s, std::map<std::string, int>& clicks) {
     s.CreateObject("cam").AddComponent<Camera>();
-    struct Spec { const char* name; UiRect at; bool cancel; };
-    const Spec specs[] = {{"One", {0.5f, 0.5f, 0.5f, 0.5f, -420, 100, 300, 120}, false},
+    struct Made { const char* name; UiRect at; bool cancel; };
+    const Made made[] = {{"One", {0.5f, 0.5f, 0.5f, 0.5f, -420, 100, 300, 120}, false},
                           {"Two", {0.5f, 0.5f, 0.5f, 0.5f, 0, 100, 300, 120}, false},
                           {"Three", {0.5f, 0.5f, 0.5f, 0.5f, 420, 100, 300, 120}, false},
                           {"Back", {0.5f, 0.5f, 0.5f, 0.5f, 0, -200, 300, 120}, true}};
-    for (const Spec& sp : specs) {
+    for (const Made& sp : made) {
         auto& b = s.CreateObject(sp.name).AddComponent<Button>();
         b.label = sp.name;
         b.rect = sp.at;
