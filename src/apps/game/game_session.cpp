@@ -82,6 +82,7 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
     rt_.AddHook(FramePhase::Input, [this] {
         input_.SetTiltSteering(TiltChosen(store_));
         input_.BeginFrame();
+        navigator_.Update(rt_.scenes(), Input(), rt_.time().unscaledDeltaTime);
     });
 
     GameView::Attach(rt_);
@@ -113,7 +114,7 @@ void GameSession::Frame(double realSeconds) {
 void GameSession::Draw(float dt) {
     int w = 0, h = 0;
     window_.DrawableSize(w, h);
-    view_.Draw(rt_.scenes(), w, h, dt);
+    view_.Draw(rt_.scenes(), w, h, dt, &navigator_);
     view_.Present(window_);
     window_.Swap();
     if (!sound_) return;

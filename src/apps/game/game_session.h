@@ -1,6 +1,7 @@
 #pragma once
 // One run of the game in a window: the runtime with its scenes, the player's store, the race
-// web service, device input, sound, the view and the loading screen. The game's frames run at
+// web service, device input and the focus it moves over the widgets, sound, the view and the
+// loading screen. The game's frames run at
 // the fixed 60 a second of the headless runner whatever the window draws, so a race plays the
 // same on every machine; the picture is drawn once after each batch of frames.
 
@@ -16,6 +17,7 @@
 #include "platform/http/http_client.h"
 #include "platform/input/sdl_input.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/ui/ui_navigator.h"
 
 namespace torvex {
 class OpenAlBackend;
@@ -59,6 +61,8 @@ public:
     void Frame(double realSeconds);
 
     Runtime& runtime() { return rt_; }
+    /// The keyboard and pad focus over the widgets on screen.
+    UiNavigator& navigator() { return navigator_; }
     uint64_t seed() const { return rt_.config().seed; }
 
 private:
@@ -76,6 +80,7 @@ private:
     std::optional<ScopedAds> useAds_;
     OpenAlBackend* sound_ = nullptr;  // owned by the audio layer while the session lives
     SdlInput input_;
+    UiNavigator navigator_;
     std::unique_ptr<WindowEventListener> events_;
     LoadingScreen loading_;
     FramePacer pacer_;

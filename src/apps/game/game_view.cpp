@@ -26,13 +26,15 @@ void GameView::Attach(Runtime& runtime) {
     runtime.scenes().active().Dress();
 }
 
-void GameView::Draw(SceneManager& scenes, int width, int height, float dt) { Draw(scenes, list_, width, height, dt); }
+void GameView::Draw(SceneManager& scenes, int width, int height, float dt, UiNavigator* navigator) {
+    Draw(scenes, list_, width, height, dt, navigator);
+}
 
-void GameView::Draw(SceneManager& scenes, RenderList& list, int width, int height, float dt) {
+void GameView::Draw(SceneManager& scenes, RenderList& list, int width, int height, float dt, UiNavigator* navigator) {
     list.Gather(scenes);
     renderer_->RenderScene(list, width, height);
     renderer_->BindFrameTarget();
-    canvas_->Draw(scenes, width, height, dt);
+    canvas_->Draw(scenes, width, height, dt, navigator);
     renderer_->AddDraws(canvas_->lastDrawCalls(), canvas_->lastTriangles(), true);
 }
 

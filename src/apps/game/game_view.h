@@ -18,6 +18,7 @@ class CanvasDrawer;
 class Renderer;
 class Runtime;
 class SceneManager;
+class UiNavigator;
 class Window;
 }  // namespace torvex
 
@@ -31,10 +32,12 @@ public:
 
     /// Dresses the running scene of `runtime` and every scene it loads from now on.
     static void Attach(Runtime& runtime);
-    /// Draws one frame of `width` × `height` pixels into the frame picture.
-    void Draw(SceneManager& scenes, int width, int height, float dt);
+    /// Draws one frame of `width` × `height` pixels into the frame picture; with a navigator,
+    /// its focus rings a widget and follows the pointer (CanvasDrawer::Draw).
+    void Draw(SceneManager& scenes, int width, int height, float dt, UiNavigator* navigator = nullptr);
     /// Draws the scenes of another runtime (a loading screen) through `list`, as Draw does.
-    void Draw(SceneManager& scenes, RenderList& list, int width, int height, float dt);
+    void Draw(SceneManager& scenes, RenderList& list, int width, int height, float dt,
+              UiNavigator* navigator = nullptr);
     /// Shows the frame picture in the window (then swap it).
     void Present(Window& window);
 

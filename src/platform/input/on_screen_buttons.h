@@ -15,15 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/screen_rect.h"
 #include "platform/input/virtual_input.h"
 
 namespace torvex {
-
-/// (window pixels, origin top-left, y down) left and top edges inside, right and bottom not.
-struct ScreenRect {
-    float x = 0, y = 0, width = 0, height = 0;
-    bool Contains(float px, float py) const { return px >= x && py >= y && px < x + width && py < y + height; }
-};
 
 class OnScreenButtons {
 public:

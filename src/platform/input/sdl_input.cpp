@@ -42,6 +42,8 @@ struct SdlInput::Impl {
     SdlInputSettings settings;
     bool tilt = false;
     std::bitset<SDL_NUM_SCANCODES> keys, keyTaps;
+    // Read at the key's press, so a quick Shift+Tab or Alt+Enter still counts as one.
+    bool tabBack = false, enterAlt = false;
     std::vector<Pad> pads;  // in the order they were plugged in
     OnScreenButtons* buttons = nullptr;
     int width = 0, height = 0;  // (window pixels)
@@ -122,6 +124,7 @@ struct SdlInput::Impl {
     void Release() {
         keys.reset();
         keyTaps.reset();
+        tabBack = enterAlt = false;
         for (auto& p : pads) {
             p.axes.fill(0);
             p.down.reset();
@@ -144,6 +147,15 @@ struct SdlInput::Impl {
         input->SetAxis(axes::kVertical, drive, InputSource::Keyboard);
         input->SetAxis(axes::kJump, held(SDL_SCANCODE_SPACE) ? 1.0f : 0.0f, InputSource::Keyboard);
         input->SetButton(buttons::kFire1, held(SDL_SCANCODE_LCTRL), InputSource::Keyboard);
+        input->SetButton(buttons::kNavUp, held(SDL_SCANCODE_UP), InputSource::Keyboard);
+        input->SetButton(buttons::kNavDown, held(SDL_SCANCODE_DOWN), InputSource::Keyboard);
+        input->SetButton(buttons::kNavLeft, held(SDL_SCANCODE_LEFT), InputSource::Keyboard);
+        input->SetButton(buttons::kNavRight, held(SDL_SCANCODE_RIGHT), InputSource::Keyboard);
+        input->SetButton(buttons::kNavNext, held(SDL_SCANCODE_TAB) && !tabBack, InputSource::Keyboard);
+        input->SetButton(buttons::kNavPrevious, held(SDL_SCANCODE_TAB) && tabBack, InputSource::Keyboard);
+        input->SetButton(buttons::kSubmit, held(SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER) && !enterAlt,
+                         InputSource::Keyboard);
+        input->SetButton(buttons::kCancel, held(SDL_SCANCODE_ESCAPE), InputSource::Keyboard);
         // Only while held, so a pad's motion sensor shows through otherwise.
         if (tiltKeys != 0) input->SetAcceleration(TiltedBy(tiltKeys * settings.keyTilt), InputSource::Keyboard);
         else input->ClearAcceleration(InputSource::Keyboard);
@@ -153,6 +165,7 @@ struct SdlInput::Impl {
     void Gamepads() {
         int steer = 0;
         float throttle = 0, brake = 0, reverse = 0;
+        bool up = false, down = false, left = false, right = false, submit = false, cancel = false;
         bool stickTilt = false, sensorTilt = false;
         Vector3 tiltBy, sensed;
         auto trigger = [this](float v) { return v < settings.triggerDeadZone ? 0.0f : v; };
@@ -166,6 +179,13 @@ struct SdlInput::Impl {
             brake = std::max({brake, trigger(p.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT]),
                               p.Held(SDL_CONTROLLER_BUTTON_B) ? 1.0f : 0.0f});
             if (p.Held(SDL_CONTROLLER_BUTTON_X) || p.Held(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) reverse = 1;
+            const float y = p.axes[SDL_CONTROLLER_AXIS_LEFTY];  // SDL's y runs down
+            up |= p.Held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y <= -settings.stickDeadZone;
+            down |= p.Held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y >= settings.stickDeadZone;
+            left |= p.Held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x <= -settings.stickDeadZone;
+            right |= p.Held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x >= settings.stickDeadZone;
+            submit |= p.Held(SDL_CONTROLLER_BUTTON_A);
+            cancel |= p.Held(SDL_CONTROLLER_BUTTON_B);
             if (tilt && !stickTilt && std::abs(x) >= settings.tiltDeadZone) {
                 stickTilt = true;
                 tiltBy = TiltedBy(x);
@@ -182,6 +202,12 @@ struct SdlInput::Impl {
         input->SetAxis(axes::kVertical, std::clamp(throttle - reverse, -1.0f, 1.0f), InputSource::Gamepad);
         input->SetAxis(axes::kJump, brake, InputSource::Gamepad);
         input->SetButton(buttons::kFire1, brake >= 0.5f, InputSource::Gamepad);
+        input->SetButton(buttons::kNavUp, up, InputSource::Gamepad);
+        input->SetButton(buttons::kNavDown, down, InputSource::Gamepad);
+        input->SetButton(buttons::kNavLeft, left, InputSource::Gamepad);
+        input->SetButton(buttons::kNavRight, right, InputSource::Gamepad);
+        input->SetButton(buttons::kSubmit, submit, InputSource::Gamepad);
+        input->SetButton(buttons::kCancel, cancel, InputSource::Gamepad);
         if (stickTilt) input->SetAcceleration(tiltBy, InputSource::Gamepad);
         else if (sensorTilt) input->SetAcceleration(sensed, InputSource::Gamepad);
         else input->ClearAcceleration(InputSource::Gamepad);
@@ -213,6 +239,15 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
             if (e.key.keysym.scancode < 0 || e.key.keysym.scancode >= SDL_NUM_SCANCODES) break;
             m.keys[e.key.keysym.scancode] = e.type == SDL_KEYDOWN;
             if (e.type == SDL_KEYDOWN) m.keyTaps.set(e.key.keysym.scancode);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+                const bool shift = (e.key.keysym.mod & KMOD_SHIFT) || m.keys[SDL_SCANCODE_LSHIFT] ||
+                                   m.keys[SDL_SCANCODE_RSHIFT];
+                const bool alt =
+                    (e.key.keysym.mod & KMOD_ALT) || m.keys[SDL_SCANCODE_LALT] || m.keys[SDL_SCANCODE_RALT];
+                const SDL_Scancode k = e.key.keysym.scancode;
+                if (k == SDL_SCANCODE_TAB) m.tabBack = shift;
+                if (k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER) m.enterAlt = alt;
+            }
             break;
         case SDL_CONTROLLERDEVICEADDED: m.Open(e.cdevice.which); break;      // a device index
         case SDL_CONTROLLERDEVICEREMOVED: m.Close(e.cdevice.which); break;   // an instance id

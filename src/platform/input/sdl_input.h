@@ -8,6 +8,10 @@
 //   Space                 "Jump" 1 (brake)
 //   Left Ctrl             button "Fire1"
 //   Q / E                 tilt left / right: acceleration.x -keyTilt / +keyTilt while held
+//   the arrows            also "NavUp", "NavDown", "NavLeft", "NavRight" (through menus)
+//   Tab / Shift+Tab       "NavNext" / "NavPrevious"
+//   Enter, keypad Enter   "Submit" (not with Alt: Alt+Enter is the window's fullscreen)
+//   Escape                "Cancel"
 // Gamepad (SDL game controller layout; Xbox names, other pads by position):
 //   right trigger, A      throttle ("Vertical", the trigger in proportion)
 //   left trigger, B       brake ("Jump", in proportion) and "Fire1"
@@ -18,6 +22,8 @@
 //   with tilt steering:   the stick's x, past a small dead zone, is acceleration.x in
 //                         proportion; left centred, a pad's motion sensor (where it has one)
 //                         gives the tilt instead.
+//   D-pad, left stick     also "NavUp" ... "NavRight", the stick past its dead zone
+//   A / B                 also "Submit" / "Cancel"
 // Pads plugged in or pulled out while playing are picked up or dropped at once; a dropped
 // pad's inputs read 0 from the next frame.
 //
@@ -35,10 +41,6 @@
 union SDL_Event;
 
 namespace torvex {
-
-namespace buttons {
-inline constexpr std::string_view kFire1 = "Fire1";
-}  // namespace buttons
 
 struct SdlInputSettings {
     float stickDeadZone = 0.5f;   ///< (fraction of full travel) the stick steers from here

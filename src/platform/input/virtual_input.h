@@ -20,6 +20,20 @@ inline constexpr std::string_view kVertical = "Vertical";      ///< throttle +1 
 inline constexpr std::string_view kJump = "Jump";              ///< brake
 }  // namespace axes
 
+namespace buttons {
+inline constexpr std::string_view kFire1 = "Fire1";
+// Moving through the widgets of a screen (platform/ui/ui_navigator.h): held while the key,
+// pad button or stick is, so the navigator sees each press once and repeats a held direction.
+inline constexpr std::string_view kNavUp = "NavUp";
+inline constexpr std::string_view kNavDown = "NavDown";
+inline constexpr std::string_view kNavLeft = "NavLeft";
+inline constexpr std::string_view kNavRight = "NavRight";
+inline constexpr std::string_view kNavNext = "NavNext";          ///< Tab
+inline constexpr std::string_view kNavPrevious = "NavPrevious";  ///< Shift+Tab
+inline constexpr std::string_view kSubmit = "Submit";            ///< press the focused widget
+inline constexpr std::string_view kCancel = "Cancel";            ///< the screen's way back
+}  // namespace buttons
+
 enum class InputSource { Code, Touch, Keyboard, Gamepad };
 
 class VirtualInput {

@@ -13,6 +13,7 @@
 #include "platform/ui/internal/ui_font.h"
 #include "platform/ui/internal/widget_painter.h"
 #include "platform/ui/ui_layout.h"
+#include "platform/ui/ui_navigator.h"
 
 namespace torvex {
 
@@ -26,6 +27,14 @@ struct CanvasDrawer::Impl {
     ImGuiGl gl;
     UiFonts fonts;
     std::set<std::string> missingSprites;
+    // ImGui's SDL backend reads the mouse alone, so a finger is passed on as the pointer here.
+    struct Finger {
+        bool on = false;  // a finger is down, or lifted and not yet shown lifted
+        SDL_FingerID id = 0;
+        float x = 0, y = 0;  // (0..1 of the window)
+        bool down = false;
+        bool pressed = false;  // went down since the last frame: held for one, however short
+    } finger;
 
     ~Impl() {
         if (!context) return;
@@ -49,20 +58,6 @@ void ApplyStyle(float scale) {
     s.ItemSpacing = {10, 10};
     s.TouchExtraPadding = {8, 8};  // fingers are less exact than a pointer
     s.ScaleAllSizes(std::max(scale, 0.25f));
-}
-
-/// Every visible widget of `scene`, parents before children, siblings in order.
-void CollectWidgets(const Scene& scene, std::vector<Widget*>& out) {
-    auto visit = [&out](const GameObject& g) {
-        if (g.destroyed() || !g.activeInHierarchy()) return;
-        for (const auto& c : g.components())
-            if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->visible()) out.push_back(w);
-    };
-    for (const auto& g : scene.objects()) {
-        if (g->transform().parent()) continue;
-        visit(*g);
-        for (Transform* d : g->transform().Descendants()) visit(d->gameObject());
-    }
 }
 
 }  // namespace
@@ -95,16 +90,35 @@ const std::string& CanvasDrawer::fontFile() const { return impl_->fonts.fileName
 
 void CanvasDrawer::OnWindowEvent(const SDL_Event& event) {
     if (!impl_->sdlBackend) return;
+    if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERMOTION || event.type == SDL_FINGERUP) {
+        const SDL_TouchFingerEvent& f = event.tfinger;
+        Impl::Finger& finger = impl_->finger;
+        if (f.touchId == SDL_MOUSE_TOUCHID) return;  // the mouse as a finger: ImGui has the mouse
+        if (event.type == SDL_FINGERDOWN && !finger.on) finger = {true, f.fingerId, f.x, f.y, true, true};
+        if (!finger.on || f.fingerId != finger.id) return;  // a second finger
+        finger.x = f.x;
+        finger.y = f.y;
+        if (event.type == SDL_FINGERUP) finger.down = false;
+        return;
+    }
+    // No lift will come for a finger down when the window lost the focus.
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) impl_->finger = {};
     ImGui::SetCurrentContext(impl_->context);
     ImGui_ImplSDL2_ProcessEvent(&event);
 }
 
-void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt) {
+void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt, UiNavigator* navigator) {
     Impl& g = *impl_;
     ImGui::SetCurrentContext(g.context);
     ImGuiIO& io = ImGui::GetIO();
     if (g.sdlBackend) {
         ImGui_ImplSDL2_NewFrame();  // display size in window units, the framebuffer's scale
+        if (Impl::Finger& f = g.finger; f.on) {
+            io.MousePos = {f.x * io.DisplaySize.x, f.y * io.DisplaySize.y};
+            io.MouseDown[0] = f.down || f.pressed;
+            f.pressed = false;
+            f.on = io.MouseDown[0];  // lifted: this frame releases it where it was
+        }
     } else {
         io.DisplaySize = {static_cast<float>(width), static_cast<float>(height)};
         io.DisplayFramebufferScale = {1, 1};
@@ -127,9 +141,8 @@ void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt) {
                                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
                                    ImGuiWindowFlags_NoFocusOnAppearing;
     ImGui::Begin("##canvas", nullptr, flags);
-    std::vector<Widget*> widgets;
-    CollectWidgets(scenes.active(), widgets);
-    CollectWidgets(scenes.kept(), widgets);
+    std::vector<Widget*> widgets = VisibleWidgets(scenes.active());
+    for (Widget* w : VisibleWidgets(scenes.kept())) widgets.push_back(w);
     ui_internal::PaintContext ctx;
     ctx.fonts = &g.fonts;
     ctx.gl = &g.gl;
@@ -138,7 +151,14 @@ void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt) {
     ctx.scale = scale;
     ctx.interactive = g.sdlBackend;
     ctx.missingSprites = &g.missingSprites;
+    if (navigator) ctx.openForTyping = navigator->TakeEditRequest();
     for (Widget* w : widgets) ui_internal::PaintWidget(*w, ctx);
+    if (navigator) {
+        if (ctx.pressed) navigator->Focus(*ctx.pressed);
+        navigator->SetTextEditing(ctx.typing);
+        // On top of every widget, so a neighbour drawn later never hides it.
+        if (const Widget* focused = navigator->Focused(scenes)) ui_internal::PaintFocusRing(*focused, ctx);
+    }
     ImGui::End();
     ImGui::Render();
 

@@ -4,6 +4,11 @@
 // Slider::SetValue, InputField::SetText / EndEdit and Dropdown::SetValue, exactly the calls
 // headless tests make. Widgets draw in hierarchy order, later ones on top.
 //
+// Given the keyboard and pad focus (ui_navigator.h), it rings the focused widget whatever the
+// player used last, moves the focus to a widget a pointer presses, opens a text field for
+// typing when the navigator asks, and holds the navigation keys while one has the keyboard.
+// A finger works as the mouse does, its touch events read here (one finger at a time).
+//
 // Styled for thumbs: large rounded controls, a hit area of at least 64 reference pixels, and
 // text with a soft shadow so it reads over the moving picture. Needs a current OpenGL context.
 
@@ -15,6 +20,7 @@
 namespace torvex {
 
 class SceneManager;
+class UiNavigator;
 
 class CanvasDrawer : public WindowEventListener {
 public:
@@ -26,7 +32,8 @@ public:
     CanvasDrawer& operator=(const CanvasDrawer&) = delete;
 
     /// One UI frame over the bound framebuffer of `width` × `height` pixels; `dt` in seconds.
-    void Draw(SceneManager& scenes, int width, int height, float dt);
+    /// With a navigator, its focus is drawn and kept up to date as above.
+    void Draw(SceneManager& scenes, int width, int height, float dt, UiNavigator* navigator = nullptr);
 
     int lastDrawCalls() const { return drawCalls_; }
     long lastTriangles() const { return triangles_; }

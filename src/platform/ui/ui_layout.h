@@ -3,17 +3,10 @@
 // window by the smaller of its two ratios (nothing is cut off on a narrow or a wide screen);
 // anchors stay on the real window's edges, so corner widgets hug the corners.
 
+#include "platform/engine/screen_rect.h"
 #include "platform/ui/widgets.h"
 
 namespace torvex {
-
-/// A rectangle in screen pixels: origin at the top left, y down.
-struct ScreenRect {
-    float x = 0, y = 0, width = 0, height = 0;
-    float right() const { return x + width; }
-    float bottom() const { return y + height; }
-    bool Contains(float px, float py) const { return px >= x && py >= y && px < right() && py < bottom(); }
-};
 
 inline constexpr float kReferenceWidth = 1920.0f;   ///< (reference px)
 inline constexpr float kReferenceHeight = 1080.0f;  ///< (reference px)

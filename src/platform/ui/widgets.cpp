@@ -1,9 +1,33 @@
 #include "platform/ui/widgets.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "platform/engine/scene.h"
+
 namespace torvex {
+
+namespace {
+std::atomic<std::uint64_t> nextWidgetId{1};
+}  // namespace
+
+Widget::Widget() : id_(nextWidgetId.fetch_add(1, std::memory_order_relaxed)) {}
+
+std::vector<Widget*> VisibleWidgets(const Scene& scene) {
+    std::vector<Widget*> out;
+    auto visit = [&out](const GameObject& g) {
+        if (g.destroyed() || !g.activeInHierarchy()) return;
+        for (const auto& c : g.components())
+            if (auto* w = dynamic_cast<Widget*>(c.get()); w && w->visible()) out.push_back(w);
+    };
+    for (const auto& g : scene.objects()) {
+        if (g->transform().parent()) continue;
+        visit(*g);
+        for (Transform* d : g->transform().Descendants()) visit(d->gameObject());
+    }
+    return out;
+}
 
 float Slider::Fit(float v) const {
     v = std::clamp(v, std::min(minValue, maxValue), std::max(minValue, maxValue));

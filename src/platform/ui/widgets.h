@@ -1,11 +1,13 @@
 #pragma once
 // The on-screen widgets. Each is a component on an object under a canvas. Headless they are
 // plain state that code and tests operate directly; in the window the UI layer draws them and
-// turns clicks and touches into the same calls.
+// turns clicks and touches into the same calls, and the keyboard and pads reach them through
+// the focus (ui_navigator.h).
 //
 // Placement is in a 1920×1080 reference canvas scaled to the window: the anchor (0..1 of the
 // canvas) is where the widget's pivot sits, offset in reference pixels from there.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,12 +53,23 @@ private:
 
 class Widget : public Component {
 public:
+    Widget();
     UiRect rect;
     Color color;
     bool interactable = true;
     /// Shown and operable: enabled and its object active.
     bool visible() const { return isActiveAndEnabled(); }
+    /// Never reused while the process runs: what holds on to a widget across frames (the
+    /// keyboard focus) keeps this, since a pointer may outlive the widget or be reused.
+    std::uint64_t id() const { return id_; }
+
+private:
+    std::uint64_t id_;
 };
+
+/// The visible widgets of `scene` in drawing order: parents before children, siblings in
+/// order, later ones on top. Objects being destroyed are left out.
+std::vector<Widget*> VisibleWidgets(const Scene& scene);
 
 class Text : public Widget {
 public:

@@ -1,6 +1,7 @@
 // The game in its window, offscreen: the same seeded race frame for frame as the headless
 // runner, whatever the window draws; and a notice that stays on screen.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -148,6 +149,55 @@ TEST_F(WindowSession, ANoticeStaysOnScreenOverEveryScene) {
         red += p[0] > 2 * p[2] && p[0] > 60;
     }
     EXPECT_GT(red, frame.width / 2);
+}
+
+TEST_F(WindowSession, TheKeysMoveTheFocusOnScreenAndPressWhatItRings) {
+    PreferenceStore store = PreferenceStore::InMemory();
+    GameOptions options;
+    options.scene = "TestFixture";
+    GameSession session(options, *window_, *view_, store);
+    int pressed = 0;
+    // Two buttons filling the picture's halves: the ring shows even this small.
+    const UiRect left{0.25f, 0.5f, 0.5f, 0.5f, 0, 0, 700, 700}, right{0.75f, 0.5f, 0.5f, 0.5f, 0, 0, 700, 700};
+    session.runtime().scenes().Register("Pair", [&](Scene& s) {
+        s.CreateObject("First").AddComponent<Button>().rect = left;
+        auto& b = s.CreateObject("Second").AddComponent<Button>();
+        b.rect = right;
+        b.onClick.AddListener([&] { ++pressed; });
+    });
+    session.runtime().scenes().LoadScene("Pair");
+    session.Frame(1.0 / 60);
+    session.Frame(1.0 / 60);
+    ASSERT_EQ(session.runtime().scenes().activeName(), "Pair");
+    auto key = [&](SDL_Scancode k) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.scancode = k;
+            SDL_PushEvent(&e);
+            window_->PumpEvents();  // as the app's loop does before each batch of frames
+            session.Frame(1.0 / 60);
+        }
+    };
+    key(SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(session.navigator().Focused(session.runtime().scenes()),
+              session.runtime().scenes().Find("Second")->GetComponent<Button>());
+    // The gold of the ring between the two buttons, on the focused one's side only.
+    const RgbaImage frame = view_->renderer().ReadFrame();
+    auto gold = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = frame.at(x, y);
+                n += p[0] > 200 && p[1] > 150 && p[2] < 130;
+            }
+        return n;
+    };
+    EXPECT_GT(gold(kWidth / 2, kWidth * 3 / 4), 20);
+    EXPECT_EQ(gold(kWidth / 4, kWidth / 2), 0);
+    EXPECT_EQ(pressed, 0);
+    key(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(pressed, 1);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace torvex {
 namespace {
@@ -151,6 +153,18 @@ protected:
         return {input.GetAxis(axes::kHorizontal), input.GetAxis(axes::kVertical), input.GetAxis(axes::kJump),
                 input.GetButton(buttons::kFire1)};
     }
+    /// The navigation buttons held this frame, by name, in a fixed order.
+    std::string Nav(SdlInput& sdl) {
+        sdl.BeginFrame();
+        std::string held;
+        for (std::string_view b : {buttons::kNavUp, buttons::kNavDown, buttons::kNavLeft, buttons::kNavRight,
+                                   buttons::kNavNext, buttons::kNavPrevious, buttons::kSubmit, buttons::kCancel})
+            if (input.GetButton(b)) {
+                if (!held.empty()) held += ' ';
+                held += b;
+            }
+        return held;
+    }
     // What SDL has queued (pads plugged in or out, axes moved), handed over as the window's
     // loop would.
     static void Pump(SdlInput& sdl) {
@@ -215,6 +229,57 @@ TEST_F(SdlInputTest, KeyTapsRepeatsFocusAndLifetime) {
     // Out-of-range key codes are ignored.
     sdl.HandleEvent(Key(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES + 5), true));
     EXPECT_EQ(Read(sdl), (Drive{0, 0, 0, false}));
+}
+
+TEST_F(SdlInputTest, KeysForTheMenus) {
+    struct Row { const char* what; std::initializer_list<SDL_Scancode> keys; const char* expect; };
+    const Row rows[] = {
+        {"up arrow", {SDL_SCANCODE_UP}, "NavUp"},
+        {"down arrow", {SDL_SCANCODE_DOWN}, "NavDown"},
+        {"left arrow", {SDL_SCANCODE_LEFT}, "NavLeft"},
+        {"right arrow", {SDL_SCANCODE_RIGHT}, "NavRight"},
+        {"W drives but moves nothing", {SDL_SCANCODE_W}, ""},
+        {"Tab", {SDL_SCANCODE_TAB}, "NavNext"},
+        {"left Shift+Tab", {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_TAB}, "NavPrevious"},
+        {"right Shift+Tab", {SDL_SCANCODE_RSHIFT, SDL_SCANCODE_TAB}, "NavPrevious"},
+        {"Enter", {SDL_SCANCODE_RETURN}, "Submit"},
+        {"keypad Enter", {SDL_SCANCODE_KP_ENTER}, "Submit"},
+        {"Alt+Enter is the window's fullscreen", {SDL_SCANCODE_LALT, SDL_SCANCODE_RETURN}, ""},
+        {"Escape", {SDL_SCANCODE_ESCAPE}, "Cancel"},
+        {"space brakes", {SDL_SCANCODE_SPACE}, ""},
+    };
+    SdlInput sdl(input);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (auto k : r.keys) sdl.HandleEvent(Key(k, true));
+        EXPECT_EQ(Nav(sdl), r.expect);
+        EXPECT_EQ(Nav(sdl), r.expect) << "held: the same next frame";
+        for (auto k : r.keys) sdl.HandleEvent(Key(k, false));
+        EXPECT_EQ(Nav(sdl), "");
+    }
+    // The arrows still drive.
+    sdl.HandleEvent(Key(SDL_SCANCODE_UP, true));
+    EXPECT_EQ(Read(sdl).v, 1.0f);
+    sdl.HandleEvent(Key(SDL_SCANCODE_UP, false));
+
+    // Pressed and let go between two frames: held for one frame, so it counts once.
+    struct Tap { const char* what; std::vector<SDL_Event> events; const char* expect; };
+    const Tap taps[] = {
+        {"Enter", {Key(SDL_SCANCODE_RETURN, true), Key(SDL_SCANCODE_RETURN, false)}, "Submit"},
+        {"Escape", {Key(SDL_SCANCODE_ESCAPE, true), Key(SDL_SCANCODE_ESCAPE, false)}, "Cancel"},
+        {"an arrow", {Key(SDL_SCANCODE_DOWN, true), Key(SDL_SCANCODE_DOWN, false)}, "NavDown"},
+        {"Shift+Tab, Shift let go first",
+         {Key(SDL_SCANCODE_LSHIFT, true), Key(SDL_SCANCODE_TAB, true), Key(SDL_SCANCODE_LSHIFT, false),
+          Key(SDL_SCANCODE_TAB, false)},
+         "NavPrevious"},
+        {"Tab again, no Shift", {Key(SDL_SCANCODE_TAB, true), Key(SDL_SCANCODE_TAB, false)}, "NavNext"},
+    };
+    for (const Tap& t : taps) {
+        SCOPED_TRACE(t.what);
+        for (const auto& e : t.events) sdl.HandleEvent(e);
+        EXPECT_EQ(Nav(sdl), t.expect);
+        EXPECT_EQ(Nav(sdl), "");
+    }
 }
 
 TEST_F(SdlInputTest, QAndETiltWhileHeld) {
@@ -292,6 +357,53 @@ TEST_F(SdlInputTest, GamepadLayout) {
     sdl.HandleEvent(Button(id, SDL_CONTROLLER_BUTTON_B, false));
     EXPECT_EQ(Read(sdl).jump, 1.0f);
     EXPECT_EQ(Read(sdl).jump, 0.0f);
+}
+
+TEST_F(SdlInputTest, APadForTheMenus) {
+    VirtualPad pad;
+    if (!pad.ok()) GTEST_SKIP() << "SDL has no virtual joysticks here: " << SDL_GetError();
+    SdlInput sdl(input);
+    Pump(sdl);
+    const SDL_JoystickID id = pad.id();
+    using A = SDL_GameControllerAxis;
+    struct Row { const char* what; std::map<A, int> axes; std::initializer_list<SDL_GameControllerButton> held; const char* expect; };
+    const A kX = SDL_CONTROLLER_AXIS_LEFTX, kY = SDL_CONTROLLER_AXIS_LEFTY;
+    const Row rows[] = {
+        {"D-pad up", {}, {SDL_CONTROLLER_BUTTON_DPAD_UP}, "NavUp"},
+        {"D-pad down", {}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN}, "NavDown"},
+        {"D-pad left", {}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT}, "NavLeft"},
+        {"D-pad right", {}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT}, "NavRight"},
+        {"stick up (SDL's y runs down)", {{kY, -20000}}, {}, "NavUp"},
+        {"stick down", {{kY, 20000}}, {}, "NavDown"},
+        {"stick left", {{kX, -20000}}, {}, "NavLeft"},
+        {"stick right", {{kX, 32767}}, {}, "NavRight"},
+        {"stick a little: inside the dead zone", {{kX, 9000}, {kY, -9000}}, {}, ""},
+        {"stick up and left at once", {{kX, -30000}, {kY, -30000}}, {}, "NavUp NavLeft"},
+        {"the right stick moves nothing", {{SDL_CONTROLLER_AXIS_RIGHTY, 30000}}, {}, ""},
+        {"A", {}, {SDL_CONTROLLER_BUTTON_A}, "Submit"},
+        {"B", {}, {SDL_CONTROLLER_BUTTON_B}, "Cancel"},
+        {"X reverses, nothing more", {}, {SDL_CONTROLLER_BUTTON_X}, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (auto [axis, value] : r.axes) sdl.HandleEvent(Axis(id, axis, value));
+        for (auto b : r.held) sdl.HandleEvent(Button(id, b, true));
+        EXPECT_EQ(Nav(sdl), r.expect);
+        for (auto [axis, value] : r.axes) sdl.HandleEvent(Axis(id, axis, 0));
+        for (auto b : r.held) sdl.HandleEvent(Button(id, b, false));
+        EXPECT_EQ(Nav(sdl), "");
+    }
+    // A press shorter than a frame counts once.
+    sdl.HandleEvent(Button(id, SDL_CONTROLLER_BUTTON_A, true));
+    sdl.HandleEvent(Button(id, SDL_CONTROLLER_BUTTON_A, false));
+    EXPECT_EQ(Nav(sdl), "Submit");
+    EXPECT_EQ(Nav(sdl), "");
+    // Pulled out while held: let go.
+    sdl.HandleEvent(Button(id, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true));
+    EXPECT_EQ(Nav(sdl), "NavLeft");
+    pad.Unplug();
+    Pump(sdl);
+    EXPECT_EQ(Nav(sdl), "");
 }
 
 TEST_F(SdlInputTest, APadsRealAxisReachesTheGameThroughSdl) {

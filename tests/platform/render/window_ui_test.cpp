@@ -1,15 +1,23 @@
-// The widgets operated in a real window: pointer and keyboard events through SDL become the
-// same calls tests make headless. Needs a display (ctest runs it under Xvfb).
+// The widgets operated in a real window: pointer, finger and keyboard events through SDL become
+// the same calls tests make headless, and the keyboard focus shows. Needs a display (ctest runs
+// it under Xvfb).
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <string>
+
 #include "apps/game/game_view.h"
 #include "platform/engine/runtime.h"
+#include "platform/input/sdl_input.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderer.h"
 #include "platform/render/window.h"
-#include "platform/ui/ui_layout.h"
 #include "platform/render/xvfb_relaunch.h"
+#include "platform/ui/ui_layout.h"
+#include "platform/ui/ui_navigator.h"
 
 namespace torvex {
 namespace {
@@ -33,13 +41,25 @@ protected:
         auto view = game::GameView::Create(*window_);
         ASSERT_TRUE(view) << view.error();
         view_ = std::move(*view);
-        rt_.AddHook(FramePhase::Draw, [this] {
-            int w = 0, h = 0;
-            window_->DrawableSize(w, h);
-            view_->Draw(rt_.scenes(), w, h, 1.0f / 60.0f);
+        // As the game window has it: the keys into the virtual input, the focus moved by them
+        // each frame, and drawn.
+        sdl_ = std::make_unique<SdlInput>(input_);
+        events_.sdl = sdl_.get();
+        window_->AddListener(&events_);
+        rt_.AddHook(FramePhase::Input, [this] {
+            sdl_->BeginFrame();
+            nav_.Update(rt_.scenes(), input_, 1.0f / 60.0f);
         });
+        rt_.AddHook(FramePhase::Draw, [this] { Draw(); });
+    }
+    void Draw() {
+        int w = 0, h = 0;
+        window_->DrawableSize(w, h);
+        view_->Draw(rt_.scenes(), w, h, 1.0f / 60.0f, &nav_);
     }
     void TearDown() override {
+        if (window_) window_->RemoveListener(&events_);
+        sdl_.reset();
         view_.reset();
         window_.reset();
     }
@@ -81,9 +101,75 @@ protected:
         Frames(3);
     }
 
+    static void PushKey(SDL_Scancode key, bool down, SDL_Window* window) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = key;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        SDL_PushEvent(&e);
+    }
+    /// A key pressed for a frame, then let go.
+    void TapKey(SDL_Scancode key) {
+        auto* w = static_cast<SDL_Window*>(window_->sdlWindow());
+        PushKey(key, true, w);
+        Frames(1);
+        PushKey(key, false, w);
+        Frames(2);
+    }
+    /// A key pressed and let go while the window only draws, between two game frames (a
+    /// display faster than 60 Hz draws more often than the game runs).
+    void TapKeyBetweenFrames(SDL_Scancode key) {
+        auto* w = static_cast<SDL_Window*>(window_->sdlWindow());
+        PushKey(key, true, w);
+        window_->PumpEvents();
+        Draw();
+        PushKey(key, false, w);
+        window_->PumpEvents();
+        Draw();
+        Frames(2);
+    }
+    void PushFinger(Uint32 type, const UiRect& rect) {
+        const ScreenRect r = LayoutRect(rect, kWidth, kHeight);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 7;  // a touch screen's, not SDL's mouse-as-finger
+        e.tfinger.fingerId = 1;
+        e.tfinger.x = (r.x + r.width / 2) / kWidth;  // SDL gives fingers in 0..1 of the window
+        e.tfinger.y = (r.y + r.height / 2) / kHeight;
+        e.tfinger.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window_->sdlWindow()));
+        SDL_PushEvent(&e);
+    }
+    std::string Focused() {
+        Widget* w = nav_.Focused(rt_.scenes());
+        return w ? w->gameObject().name : "(none)";
+    }
+    /// Pixels of the focus ring's colour in a band just outside `rect` in the last picture.
+    int RingPixels(const RgbaImage& frame, const UiRect& rect) {
+        const ScreenRect r = LayoutRect(rect, kWidth, kHeight);
+        const int band = 12;  // (px) the ring and its glow lie inside this at the window's scale
+        int n = 0;
+        for (int y = static_cast<int>(r.y) - band; y < static_cast<int>(r.bottom()) + band; ++y)
+            for (int x = static_cast<int>(r.x) - band; x < static_cast<int>(r.right()) + band; ++x) {
+                if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || r.Contains(x + 0.5f, y + 0.5f)) continue;
+                const uint8_t* p = frame.at(x, y);
+                n += p[0] > 200 && p[1] > 150 && p[2] < 130;  // the warm gold of the focus
+            }
+        return n;
+    }
+
     Runtime rt_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<game::GameView> view_;
+    VirtualInput input_;
+    std::unique_ptr<SdlInput> sdl_;
+    UiNavigator nav_;
+    struct ToInput final : WindowEventListener {
+        SdlInput* sdl = nullptr;
+        void OnWindowEvent(const SDL_Event& e) override { sdl->HandleEvent(e); }
+    } events_;
+    std::map<std::string, int> clicks_;
 };
 
 TEST_F(WindowUi, ClicksOperateButtonsAndToggles) {
@@ -113,6 +199,7 @@ TEST_F(WindowUi, ClicksOperateButtonsAndToggles) {
     EXPECT_EQ(clicks, 1);
     ClickAt(toggleAt);
     EXPECT_TRUE(toggle->isOn());
+    EXPECT_EQ(Focused(), "Sound") << "a click moves the keyboard focus too";
     ClickAt(toggleAt);
     EXPECT_FALSE(toggle->isOn());
     EXPECT_EQ(clicks, 1);
@@ -147,6 +234,117 @@ TEST_F(WindowUi, SlidersFollowThePointerAndDropdownsPickAnOption) {
     const ScreenRect box = LayoutRect(dropdownAt, kWidth, kHeight);
     ClickAtPixel(static_cast<int>(box.x + box.width / 2), static_cast<int>(box.bottom() + box.height * 2.6f));
     EXPECT_EQ(dropdown->value(), 2);
+}
+
+// A row of three buttons with a way back under them.
+void BuildRow(Scene& s, std::map<std::string, int>& clicks) {
+    s.CreateObject("cam").AddComponent<Camera>();
+    struct Made { const char* name; UiRect at; bool cancel; };
+    const Made made[] = {{"One", {0.5f, 0.5f, 0.5f, 0.5f, -420, 100, 300, 120}, false},
+                          {"Two", {0.5f, 0.5f, 0.5f, 0.5f, 0, 100, 300, 120}, false},
+                          {"Three", {0.5f, 0.5f, 0.5f, 0.5f, 420, 100, 300, 120}, false},
+                          {"Back", {0.5f, 0.5f, 0.5f, 0.5f, 0, -200, 300, 120}, true}};
+    for (const Made& sp : made) {
+        auto& b = s.CreateObject(sp.name).AddComponent<Button>();
+        b.label = sp.name;
+        b.rect = sp.at;
+        b.cancel = sp.cancel;
+        b.onClick.AddListener([&clicks, name = std::string(sp.name)] { ++clicks[name]; });
+    }
+}
+
+TEST_F(WindowUi, KeysMoveTheFocusRingAndEnterPressesTheFocusedButton) {
+    rt_.scenes().Register("Row", [&](Scene& s) { BuildRow(s, clicks_); });
+    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Row"));
+    Frames(3);
+    struct Step { const char* what; SDL_Scancode key; const char* focused; };
+    const Step steps[] = {
+        {"at first, the first in reading order", SDL_SCANCODE_UNKNOWN, "One"},
+        {"Tab", SDL_SCANCODE_TAB, "Two"},
+        {"right arrow", SDL_SCANCODE_RIGHT, "Three"},
+        {"down arrow", SDL_SCANCODE_DOWN, "Back"},
+        {"up arrow: the one above", SDL_SCANCODE_UP, "Two"},
+        {"left arrow", SDL_SCANCODE_LEFT, "One"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.key != SDL_SCANCODE_UNKNOWN) TapKey(st.key);
+        ASSERT_EQ(Focused(), st.focused);
+        // The ring shows around the focused button and no other.
+        const RgbaImage frame = view_->renderer().ReadFrame();
+        if (const char* dir = std::getenv("TORVEX_TEST_PICTURES"))
+            WritePng(std::string(dir) + "/focus-" + st.focused + ".png", frame);
+        for (const char* name : {"One", "Two", "Three", "Back"}) {
+            const int ring = RingPixels(frame, rt_.scenes().Find(name)->GetComponent<Button>()->rect);
+            if (std::string(name) == st.focused) {
+                EXPECT_GT(ring, 200) << name;
+            } else {
+                EXPECT_EQ(ring, 0) << name;
+            }
+        }
+    }
+    EXPECT_TRUE(clicks_.empty()) << "moving presses nothing";
+    TapKey(SDL_SCANCODE_TAB);
+    TapKey(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(clicks_, (std::map<std::string, int>{{"Two", 1}}));
+    TapKey(SDL_SCANCODE_KP_ENTER);
+    EXPECT_EQ(clicks_["Two"], 2);
+    TapKey(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(clicks_["Back"], 1);
+    EXPECT_EQ(clicks_["One"] + clicks_["Three"], 0);
+}
+
+TEST_F(WindowUi, AFingerTapPressesAButtonAndTakesTheFocus) {
+    rt_.scenes().Register("Row", [&](Scene& s) { BuildRow(s, clicks_); });
+    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Row"));
+    Frames(3);
+    const UiRect three = rt_.scenes().Find("Three")->GetComponent<Button>()->rect;
+    struct Row { const char* what; int heldFrames; };
+    const Row taps[] = {{"held for a few frames", 3}, {"down and up within one frame", 0}};
+    int expect = 0;
+    for (const Row& t : taps) {
+        SCOPED_TRACE(t.what);
+        PushFinger(SDL_FINGERDOWN, three);
+        Frames(t.heldFrames);
+        PushFinger(SDL_FINGERUP, three);
+        Frames(3);
+        EXPECT_EQ(clicks_["Three"], ++expect);
+        EXPECT_EQ(Focused(), "Three");
+    }
+    EXPECT_EQ(clicks_.size(), 1u) << "nothing else pressed";
+}
+
+TEST_F(WindowUi, EnterOpensAFieldForTypingAndClosesIt) {
+    InputField* field = nullptr;
+    std::string ended;
+    rt_.scenes().Register("Name", [&](Scene& s) {
+        BuildRow(s, clicks_);
+        field = &s.CreateObject("Name").AddComponent<InputField>();
+        field->rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 350, 600, 100};
+        field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
+    });
+    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Name"));
+    Frames(3);
+    ASSERT_EQ(Focused(), "Name") << "topmost";
+    TapKey(SDL_SCANCODE_RETURN);
+    Frames(2);
+    ASSERT_TRUE(nav_.textEditing());
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window_->sdlWindow()));
+    SDL_strlcpy(e.text.text, "Ana", sizeof(e.text.text));
+    SDL_PushEvent(&e);
+    Frames(2);
+    // Typing: the arrows move the caret, not the focus.
+    TapKey(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(Focused(), "Name");
+    TapKeyBetweenFrames(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(field->text(), "Ana");
+    EXPECT_EQ(ended, "Ana");
+    EXPECT_FALSE(nav_.textEditing()) << "the Enter that closed the field did not open it again";
+    TapKey(SDL_SCANCODE_DOWN);
+    EXPECT_EQ(Focused(), "Two");
+    EXPECT_TRUE(clicks_.empty());
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr Color kPanel{0.07f, 0.08f, 0.11f, 0.82f};
 constexpr Color kPanelHover{0.16f, 0.17f, 0.22f, 0.88f};
 constexpr Color kAccent{0.93f, 0.30f, 0.16f, 1.0f};
 constexpr Color kInk{1, 1, 1, 1};
+// Warmer and lighter than the accent, so the focus never reads as one more widget border.
+constexpr Color kFocus{1.0f, 0.84f, 0.30f, 1.0f};
 constexpr float kMinHit = 64.0f;  // (reference px) smallest touch target
 
 ImU32 U32(const Color& c, float alpha = 1.0f) {
@@ -70,13 +72,14 @@ ImTextureID SpriteTexture(const Sprite& sprite, PaintContext& ctx) {
 }
 
 /// An invisible hit area over `r`, grown to the smallest touch target. True when clicked.
-bool HitArea(const void* id, const ScreenRect& r, const PaintContext& ctx, bool* held = nullptr, bool* hovered = nullptr) {
+bool HitArea(Widget& widget, const ScreenRect& r, PaintContext& ctx, bool* held = nullptr, bool* hovered = nullptr) {
     const float min = kMinHit * ctx.scale;
     float w = std::max(r.width, min), h = std::max(r.height, min);
     ImGui::SetCursorScreenPos({r.x - (w - r.width) * 0.5f, r.y - (h - r.height) * 0.5f});
-    ImGui::PushID(id);
+    ImGui::PushID(&widget);
     bool clicked = ImGui::InvisibleButton("##hit", {std::max(w, 1.0f), std::max(h, 1.0f)});
     ImGui::PopID();
+    if (ImGui::IsItemActivated()) ctx.pressed = &widget;
     if (held) *held = ImGui::IsItemActive();
     if (hovered) *hovered = ImGui::IsItemHovered();
     return clicked;
@@ -101,7 +104,7 @@ void PaintImage(Image& img, const ScreenRect& r, PaintContext& ctx) {
 void PaintButton(Button& b, const ScreenRect& r, PaintContext& ctx) {
     const bool live = b.interactable && ctx.interactive;
     bool held = false, hovered = false;
-    if (live && HitArea(&b, r, ctx, &held, &hovered)) b.Click();
+    if (live && HitArea(b, r, ctx, &held, &hovered)) b.Click();
     const float alpha = b.interactable ? 1.0f : 0.45f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     // Pressed, the button sinks a little.
@@ -121,7 +124,7 @@ void PaintButton(Button& b, const ScreenRect& r, PaintContext& ctx) {
 void PaintToggle(Toggle& t, const ScreenRect& r, PaintContext& ctx) {
     const bool live = t.interactable && ctx.interactive;
     bool hovered = false;
-    if (live && HitArea(&t, r, ctx, nullptr, &hovered)) t.SetIsOn(!t.isOn());
+    if (live && HitArea(t, r, ctx, nullptr, &hovered)) t.SetIsOn(!t.isOn());
     const float alpha = t.interactable ? 1.0f : 0.45f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float box = r.height * 0.8f;
@@ -142,7 +145,7 @@ void PaintSlider(Slider& s, const ScreenRect& r, PaintContext& ctx) {
     const bool live = s.interactable && ctx.interactive;
     bool held = false;
     if (live) {
-        HitArea(&s, r, ctx, &held);
+        HitArea(s, r, ctx, &held);
         if (held && r.width > 0) {
             float t = std::clamp((ImGui::GetIO().MousePos.x - r.x) / r.width, 0.0f, 1.0f);
             s.SetValue(s.minValue + t * (s.maxValue - s.minValue));
@@ -186,7 +189,10 @@ void PaintInputField(InputField& f, const ScreenRect& r, PaintContext& ctx) {
     ImGui::SetNextItemWidth(r.width);
     std::string edit = f.text();
     ImGui::PushID(&f);
+    if (ctx.openForTyping == f.id()) ImGui::SetKeyboardFocusHere();  // Enter or A on the focused field
     if (ImGui::InputTextWithHint("##field", f.placeholder.c_str(), &edit)) f.SetText(edit);
+    if (ImGui::IsItemActivated()) ctx.pressed = &f;
+    if (ImGui::IsItemActive()) ctx.typing = true;
     if (ImGui::IsItemDeactivated()) f.EndEdit();
     ImGui::PopID();
     ImGui::PopStyleColor(3);
@@ -198,7 +204,7 @@ void PaintDropdown(Dropdown& d, const ScreenRect& r, PaintContext& ctx) {
     const bool live = d.interactable && ctx.interactive;
     bool hovered = false;
     ImGui::PushID(&d);
-    if (live && HitArea(&d, r, ctx, nullptr, &hovered)) ImGui::OpenPopup("##options");
+    if (live && HitArea(d, r, ctx, nullptr, &hovered)) ImGui::OpenPopup("##options");
     const float alpha = d.interactable ? 1.0f : 0.45f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float round = std::min(r.height * 0.25f, 18.0f * ctx.scale);
@@ -235,6 +241,21 @@ void PaintDropdown(Dropdown& d, const ScreenRect& r, PaintContext& ctx) {
 }
 
 }  // namespace
+
+void PaintFocusRing(const Widget& widget, const PaintContext& ctx) {
+    const ScreenRect r = LayoutRect(widget.rect, ctx.screenWidth, ctx.screenHeight);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float gap = 6.0f * ctx.scale;                   // clear of the widget's own border
+    const float line = std::max(2.0f, 6.0f * ctx.scale);  // (px) the ring itself
+    const float round = std::min(r.height * 0.25f, 18.0f * ctx.scale) + gap;
+    auto ring = [&](float out, float thickness, float alpha) {
+        const float o = gap + out;
+        dl->AddRect({r.x - o, r.y - o}, {r.right() + o, r.bottom() + o}, U32(kFocus, alpha), round + out, 0, thickness);
+    };
+    // The glow first, fading outwards, then the ring on it.
+    for (int i = 3; i >= 1; --i) ring(line * 0.5f + line * 0.6f * static_cast<float>(i), line, 0.16f);
+    ring(line * 0.5f, line, 1.0f);
+}
 
 void PaintWidget(Widget& widget, PaintContext& ctx) {
     const ScreenRect r = LayoutRect(widget.rect, ctx.screenWidth, ctx.screenHeight);
