@@ -57,6 +57,16 @@ TEST(UiCommand, AStepThatCannotBeDoneStopsTheRunAndSaysWhatWasPossible) {
     }
 }
 
+TEST(UiCommand, TheHouseAdvertShowsOnlyWhenAskedForAndTakesTheScreenUntilClosed) {
+    Outcome plain = Ui({"wait:2.5", "press:Play"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    Outcome blocked = Ui({"--ads", "wait:2.5", "press:Play"});
+    EXPECT_EQ(blocked.status, 3);
+    EXPECT_NE(blocked.err.find("there are: CloseAdvert"), std::string::npos) << blocked.err;
+    Outcome closed = Ui({"--ads", "--json", "wait:2.5", "press:CloseAdvert", "press:Play", "expect:MenuRaces"});
+    EXPECT_EQ(closed.status, 0) << closed.err;
+}
+
 TEST(UiCommand, MalformedStepsAreRefusedBeforeAnythingRuns) {
     for (std::vector<std::string> args : {std::vector<std::string>{"press:"}, {"wait:soon"}, {"wait:-1"}, {"jump"},
                                           {"--seed"}, {"--prefs", ""}}) {

@@ -10,10 +10,12 @@
 #include "apps/sim/sim_store.h"
 #include "apps/sim/ui_driver.h"
 #include "online/race_web_service.h"
+#include "platform/ads/house_ads.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
+#include "scenes/house_ad.h"
 #include "scenes/scenes.h"
 
 namespace torvex::sim {
@@ -68,7 +70,6 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
         if (!step) return fail("'" + w + "' is not a step (press:HANDLER, wait:SECONDS, race, expect:SCENE)");
         steps.push_back(*step);
     }
-    (void)ads;  // the house advert: see the advertising package
 
     Result<PreferenceStore> store = OpenSimStore(prefsFile);
     if (!store) return fail(store.error());
@@ -82,6 +83,10 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     RaceWebService raceWeb(http, Settings::Current());
     ScopedRaceWebService useRaceWeb(raceWeb);
     Input().Reset();
+    // No advert unless asked for: a journey is the same every time.
+    std::optional<HouseAds> house;
+    std::optional<ScopedAds> useHouse;
+    if (ads) useHouse.emplace(house.emplace(rt, std::string(house_ad::kCardSprite)));
 
     UiDriver driver(rt, *store);
     driver.Start();

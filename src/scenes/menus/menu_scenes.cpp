@@ -20,6 +20,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "scenes/circuits/circuit_file.h"
 #include "scenes/circuits/circuit_scenes.h"
+#include "scenes/house_ad.h"
 #include "scenes/menu_art.h"
 #include "scenes/menus/menu_kit.h"
 #include "scenes/register_scene.h"
@@ -53,6 +54,8 @@ void BuildMainMenu(Scene& scene) {
     scene.AddVisuals(menu_art::RegisterMenuArt);
     BuildMenuBackdrop(scene, true);
     AddMusic(scene);
+    // The advert, once a run, over the main menu: the first screen a player chooses from.
+    AddHouseAdvert(scene);
     auto& main = scene.CreateObject("MainMenu").AddComponent<Main>();
     GameObject& canvas = BuildCanvas(scene);
     AddImage(canvas, "Wordmark", Named(menu_art::kLogo), {0.5f, 1.0f, 0.5f, 1.0f, 0, -40, 760, 230});
