@@ -142,7 +142,12 @@ void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt, U
                                    ImGuiWindowFlags_NoFocusOnAppearing;
     ImGui::Begin("##canvas", nullptr, flags);
     std::vector<Widget*> widgets = VisibleWidgets(scenes.active());
-    for (Widget* w : VisibleWidgets(scenes.kept())) widgets.push_back(w);
+    const size_t below = widgets.size();
+    bool overlay = false;  // an overlay that takes the focus takes the pointer too
+    for (Widget* w : VisibleWidgets(scenes.kept())) {
+        widgets.push_back(w);
+        overlay = overlay || CanTakeFocus(*w);
+    }
     ui_internal::PaintContext ctx;
     ctx.fonts = &g.fonts;
     ctx.gl = &g.gl;
@@ -152,7 +157,11 @@ void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt, U
     ctx.interactive = g.sdlBackend;
     ctx.missingSprites = &g.missingSprites;
     if (navigator) ctx.openForTyping = navigator->TakeEditRequest();
-    for (Widget* w : widgets) ui_internal::PaintWidget(*w, ctx);
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        ctx.interactive = g.sdlBackend && !(overlay && i < below);
+        ui_internal::PaintWidget(*widgets[i], ctx);
+    }
+    ctx.interactive = g.sdlBackend;
     if (navigator) {
         if (ctx.pressed) navigator->Focus(*ctx.pressed);
         navigator->SetTextEditing(ctx.typing);

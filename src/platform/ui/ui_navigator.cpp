@@ -13,6 +13,12 @@
 
 namespace torvex {
 
+bool CanTakeFocus(const Widget& w) {
+    if (!w.visible() || !w.interactable) return false;
+    return dynamic_cast<const Button*>(&w) || dynamic_cast<const Toggle*>(&w) || dynamic_cast<const Slider*>(&w) ||
+           dynamic_cast<const Dropdown*>(&w) || dynamic_cast<const InputField*>(&w);
+}
+
 namespace {
 
 struct Item {
@@ -23,11 +29,7 @@ struct Item {
 float CentreX(const ScreenRect& r) { return r.x + r.width * 0.5f; }
 float CentreY(const ScreenRect& r) { return r.y + r.height * 0.5f; }
 
-bool Focusable(Widget& w) {
-    if (!w.visible() || !w.interactable) return false;
-    return dynamic_cast<Button*>(&w) || dynamic_cast<Toggle*>(&w) || dynamic_cast<Slider*>(&w) ||
-           dynamic_cast<Dropdown*>(&w) || dynamic_cast<InputField*>(&w);
-}
+bool Focusable(Widget& w) { return CanTakeFocus(w); }
 
 /// Top to bottom, then left to right. A widget whose centre is within half a row's first
 /// widget's height of that one's is on its row, so a row of mixed heights reads as one.

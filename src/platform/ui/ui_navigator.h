@@ -26,6 +26,9 @@ class VirtualInput;
 
 enum class NavDirection { Up, Down, Left, Right };
 
+/// Visible, interactable, and a kind a player operates.
+bool CanTakeFocus(const Widget& widget);
+
 struct UiNavigatorSettings {
     float repeatDelay = 0.4f;      ///< (s) a held direction first repeats after this
     float repeatInterval = 0.12f;  ///< (s) and then once every this

@@ -205,6 +205,39 @@ TEST_F(WindowUi, ClicksOperateButtonsAndToggles) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(WindowUi, AnOverlayThatTakesTheFocusTakesThePointerToo) {
+    int under = 0, closed = 0;
+    const UiRect menuAt{0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 400, 140};
+    const UiRect closeAt{0.5f, 0.2f, 0.5f, 0.5f, 0, 0, 300, 100};
+    rt_.scenes().Register("Menu", [&](Scene& s) {
+        s.CreateObject("cam").AddComponent<Camera>();
+        auto& b = s.CreateObject("Play").AddComponent<Button>();
+        b.rect = menuAt;
+        b.onClick.AddListener([&] { ++under; });
+    });
+    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Menu"));
+    // A card among the kept objects, over the menu (an advert): past bug, a click on it went
+    // to the menu's button underneath.
+    auto& card = rt_.scenes().kept().CreateObject("Card");
+    auto& picture = rt_.scenes().kept().CreateObject("Picture", &card.transform()).AddComponent<Image>();
+    picture.rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 1600, 900};
+    auto& close = rt_.scenes().kept().CreateObject("Close", &card.transform()).AddComponent<Button>();
+    close.rect = closeAt;
+    close.cancel = true;
+    close.onClick.AddListener([&] {
+        ++closed;
+        rt_.scenes().kept().Destroy(card);
+    });
+    Frames(3);
+    ClickAt(menuAt);
+    EXPECT_EQ(under, 0) << "the card is on top";
+    ClickAt(closeAt);
+    EXPECT_EQ(closed, 1);
+    Frames(2);
+    ClickAt(menuAt);
+    EXPECT_EQ(under, 1) << "with the card gone the menu takes clicks again";
+}
+
 TEST_F(WindowUi, SlidersFollowThePointerAndDropdownsPickAnOption) {
     Slider* slider = nullptr;
     Dropdown* dropdown = nullptr;
