@@ -3,20 +3,20 @@
 // later scene load, played and paused by the menus, destroyed by the ways back to the main
 // menu (whose scene brings a new one). Heard only while "Sound" is 1.
 
-#include "platform/engine/component.h"
+#include "platform/audio/music_player.h"
 
 namespace torvex {
 
 class AudioSource;
 
-class Music : public Component {
+class Music : public MusicPlayer {
 public:
     void Start() override;
     void Update() override;
 
-    void Play();
-    void Pause();
-    bool GetIsPlaying() const { return isPlaying; }
+    void Play() override;
+    void Pause() override;
+    bool GetIsPlaying() const override { return isPlaying; }
 
     /// The music of the running game, or null when there is none.
     static Music* Find(const Component& asker);
