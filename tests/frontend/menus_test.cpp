@@ -95,7 +95,6 @@ TEST_F(Menus, EveryScreenStillToComeSaysSoAndLeadsBack) {
         const char* back;
     } cases[] = {
         {"MainMenu", "Options", "Options", "MainMenu"},
-        {"MenuRaces", "Championship", "Championship", "MenuRaces"},
         {"MenuRaces", "Multiplayer", "MenuMulti", "MenuRaces"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 // would (headless driver, drawn offscreen at 1280×720), written to DIR as menu-*.png.
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,7 +28,16 @@ struct Shot {
     int raceType;                    // stored before the walk
     std::vector<const char*> steps;  // handlers pressed after the main menu ("" : none)
     double settle = 0.6;             // (s) of game time before the picture: the car turns a little
+    std::function<void(PreferenceStore&)> preset = {};  // more keys stored before the walk
 };
+
+/// A championship's standings: the player and opponents 1..4, and the next round.
+void Standings(PreferenceStore& p, std::initializer_list<int> points, int fecha) {
+    int k = 0;
+    for (int v : points) p.SetInt(k == 0 ? std::string(prefkeys::kPointsDriver) : prefkeys::PointsIAKey(k), v), ++k;
+    p.SetInt(prefkeys::kFecha, fecha);
+    p.SetInt(prefkeys::kChamp, 1);
+}
 
 }  // namespace
 
@@ -56,11 +66,16 @@ int main(int argc, char** argv) {
         {"menu-shop.png", 1, {"Play", "Race", "GetCoins", "Coin1000"}},
         {"menu-circuits-race.png", 1, {"Play", "Race", "Next", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit"}},
         {"menu-circuits-timetrial.png", 2, {"Play", "TimeTrial", "Next", "BackCircuit"}},
+        {"menu-championship.png", 3, {"Play", "Championship"}, 0.6,
+         [](PreferenceStore& p) { Standings(p, {94, 120, 78, 101, 57}, 7); }},
+        {"menu-championship-champion.png", 3, {"Play", "Championship"}, 0.6,
+         [](PreferenceStore& p) { Standings(p, {442, 307, 402, 325, 372}, 22); }},
     };
     for (const Shot& shot : shots) {
         PreferenceStore prefs = PreferenceStore::InMemory();
         ScopedPlayerPrefs usePrefs(prefs);
         prefs.SetInt(prefkeys::kTipoCarrera, shot.raceType);
+        if (shot.preset) shot.preset(prefs);
         Input().Reset();
         Runtime rt;
         RegisterScenes(rt.scenes());

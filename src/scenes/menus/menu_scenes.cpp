@@ -22,6 +22,7 @@
 #include "scenes/circuits/circuit_scenes.h"
 #include "scenes/house_ad.h"
 #include "scenes/menu_art.h"
+#include "scenes/menus/championship_scene.h"
 #include "scenes/menus/menu_kit.h"
 #include "scenes/register_scene.h"
 
@@ -251,9 +252,7 @@ void RegisterMenuScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kOptions),
                   ComingSoonScreen("Options", "The race camera, the steering, damage and sound are set here.",
                                    scene_names::kMainMenu, true));
-    RegisterScene(scenes, std::string(scene_names::kChampionship),
-                  ComingSoonScreen("Championship", "Twenty-one rounds, points for the first five, and coins for the champion.",
-                                   scene_names::kMenuRaces, false));
+    RegisterScene(scenes, std::string(scene_names::kChampionship), BuildChampionship);
     RegisterScene(scenes, std::string(scene_names::kMenuMulti),
                   ComingSoonScreen("Multiplayer", "The online challenge, and races against other players.",
                                    scene_names::kMenuRaces, false));
