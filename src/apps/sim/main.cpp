@@ -8,6 +8,7 @@
 #include "apps/sim/prefs_command.h"
 #include "apps/sim/race_command.h"
 #include "apps/sim/scene_command.h"
+#include "apps/sim/season_command.h"
 #include "apps/sim/ui_command.h"
 #include "platform/engine/log.h"
 
@@ -19,12 +20,14 @@ constexpr const char* kUsage =
     "       torvex-sim race --circuit N|SCENE [--type 1..6] [--laps L] [--difficulty 1..3] [--prefs FILE]\n"
     "                       [--seed S] [--driver bot|idle] [--max-seconds T] [--next-race] [--json]\n"
     "       torvex-sim circuits [--json]\n"
+    "       torvex-sim season [--prefs FILE] [--seed S] [--difficulty 1..3] [--rounds N] [--json]\n"
+    "                       (the store's championship through the screens to its end, or N rounds of it)\n"
     "       torvex-sim ui [--prefs FILE] [--seed S] [--json] [--ads] STEP...   (press:HANDLER wait:SECONDS race expect:SCENE)\n"
     "       torvex-sim prefs dump [--json] [--prefs FILE]\n"
     "       torvex-sim prefs get KEY [--prefs FILE]\n"
     "       torvex-sim prefs set KEY int|float|string VALUE [--prefs FILE]\n"
     "       torvex-sim prefs delete KEY [--prefs FILE]\n"
-    "scene, race and ui play on a store in memory unless --prefs names a file; prefs edits the player's own\n"
+    "scene, race, season and ui play on a store in memory unless --prefs names a file; prefs edits the player's own\n"
     "store unless --prefs names another. A named store that cannot be used is an error (exit 2).\n";
 
 }  // namespace
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
     if (command == "race") return torvex::sim::RaceCommand(words, std::cout, std::cerr);
     if (command == "circuits") return torvex::sim::CircuitsCommand(words, std::cout, std::cerr);
     if (command == "prefs") return torvex::sim::PrefsCommand(words, std::cout, std::cerr);
+    if (command == "season") return torvex::sim::SeasonCommand(words, std::cout, std::cerr);
     if (command == "ui") return torvex::sim::UiCommand(words, std::cout, std::cerr);
     std::cerr << "torvex-sim: unknown command '" << command << "'\n" << kUsage;
     return 2;
