@@ -175,7 +175,10 @@ int SeasonCommand(const std::vector<std::string>& words, std::ostream& out, std:
     for (const SeasonRound& round : r.rounds) {
         std::snprintf(line, sizeof line, "round %2d  ", round.fecha);
         out << line << Padded(round.scene, 15) << "P" << round.position << " ";
-        for (size_t k = 0; k < round.points.size(); ++k) out << "  " << kChampionshipDrivers[k] << " " << round.points[k];
+        for (size_t k = 0; k < round.points.size(); ++k) {
+            std::snprintf(line, sizeof line, " %3d", round.points[k]);
+            out << "  " << kChampionshipDrivers[k] << line;
+        }
         out << "\n";
     }
     out << (r.over ? "final standings:\n" : "standings, the season not over:\n");
