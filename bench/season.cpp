@@ -67,16 +67,18 @@ void BM_CalendarRacesStraight(benchmark::State& state) {
         prefs.SetInt(prefkeys::kDifficulty, kDifficulty);
         for (int round = 1; round <= CircuitCatalogue::kCalendarRounds; ++round) {
             const auto t0 = Clock::now();
-            Input().Reset();
-            Runtime rt;
-            RegisterScenes(rt.scenes());
-            rt.scenes().LoadSceneNow(CircuitCatalogue::ByCalendar(round)->scene);
-            Scene& scene = rt.scenes().active();
-            FinishRace* finish = scene.FindSystem<RaceParts>()->finish;
-            AddDrivingBot(scene);
-            while (!finish->shown() && rt.time().fixedTime < 1800) rt.RunFrames(1);
+            {
+                Input().Reset();
+                Runtime rt;
+                RegisterScenes(rt.scenes());
+                rt.scenes().LoadSceneNow(CircuitCatalogue::ByCalendar(round)->scene);
+                Scene& scene = rt.scenes().active();
+                FinishRace* finish = scene.FindSystem<RaceParts>()->finish;
+                AddDrivingBot(scene);
+                while (!finish->shown() && rt.time().fixedTime < 1800) rt.RunFrames(1);
+                sim += rt.time().fixedTime;
+            }  // the scene's teardown counts, as the season's next load pays for it
             wall += std::chrono::duration<double>(Clock::now() - t0).count();
-            sim += rt.time().fixedTime;
         }
     }
     Report(state, sim, wall);
