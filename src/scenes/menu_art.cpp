@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -616,25 +617,31 @@ RgbaImage Background(const Circuit& circuit, const circuits::Venue& venue, const
         const float gx = (static_cast<float>(x) + 0.5f - w * 0.5f) / (w * 0.6f), ex = (static_cast<float>(x) + 0.5f) / w - 0.5f;
         glowX[static_cast<size_t>(x)] = 1 - gx * gx, darkX[static_cast<size_t>(x)] = 0.55f * ex * ex;
     }
+    std::array<uint32_t, w> packed{};
     for (int y = 0; y < h; ++y) {
         const float py = static_cast<float>(y) + 0.5f, gy = (py - h * 0.42f) / (h * 0.75f), ey = py / h - 0.5f;
         const Color row = Mix(top, bottom, Smooth(py / h));
-        const float lit = 1 - 0.55f * ey * ey;
-        uint8_t* p = cv.Row(y);
-        // Fine pinstripes leaning across, every 14 px: a touch of white.
-        size_t stripe = static_cast<size_t>((14 - (y / 2) % 14) % 14);
-        for (size_t x = 0; x < w; ++x, p += 4) {
-            const float g = 0.22f * std::max(0.0f, glowX[x] - gy * gy), v = (lit - darkX[x]) * 255.0f;
-            float c[3] = {row.r + (glow.r - row.r) * g, row.g + (glow.g - row.g) * g, row.b + (glow.b - row.b) * g};
-            if (x == stripe) {
-                for (float& k : c) k += (1 - k) * 0.025f;
-                stripe += 14;
-            }
-            p[0] = static_cast<uint8_t>(c[0] * v + 0.5f);
-            p[1] = static_cast<uint8_t>(c[1] * v + 0.5f);
-            p[2] = static_cast<uint8_t>(c[2] * v + 0.5f);
-            p[3] = 255;
+        const float lit = 1 - 0.55f * ey * ey, gy2 = gy * gy;
+        const float r0 = row.r, g0 = row.g, b0 = row.b, dr = glow.r - row.r, dg = glow.g - row.g, db = glow.b - row.b;
+        for (size_t x = 0; x < w; ++x) {
+            // No branch (d + |d| is twice d or nothing) and a signed conversion: the loop runs
+            // several pixels to an instruction.
+            const float d = glowX[x] - gy2, g = 0.11f * (d + std::abs(d)), v = (lit - darkX[x]) * 255.0f;
+            const int r = static_cast<int>((r0 + dr * g) * v + 0.5f), gr = static_cast<int>((g0 + dg * g) * v + 0.5f),
+                      b = static_cast<int>((b0 + db * g) * v + 0.5f);
+            packed[x] = static_cast<uint32_t>(r | gr << 8 | b << 16) | 0xFF000000U;
         }
+        // Fine pinstripes leaning across, every 14 px: a touch of white.
+        for (size_t x = static_cast<size_t>((14 - (y / 2) % 14) % 14); x < w; x += 14) {
+            uint32_t& p = packed[x];
+            uint32_t out = 0xFF000000U;
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t c = (p >> (8 * k)) & 0xFF;
+                out |= (c + ((255 - c) * 6 + 128) / 256) << (8 * k);
+            }
+            p = out;
+        }
+        std::memcpy(cv.Row(y), packed.data(), sizeof packed);  // RGBA bytes, little-endian
     }
     if (line) {
         const PictureFrame f = Frame(Measure(*line), w, h * 1.25f, 0);

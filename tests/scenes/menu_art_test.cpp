@@ -231,6 +231,13 @@ TEST(CircuitArtTest, EveryCircuitHasItsOwnPictureAndBackground) {
             EXPECT_GT(Difference(Sprite(all[i].selectionBackground), Sprite(all[j].selectionBackground), 6), 0.01)
                 << all[i].scene << " and " << all[j].scene;
         }
+
+    // A name already registered keeps its picture; one missing is drawn again.
+    Sprites().Register(std::string(all[0].selectionSprite), RgbaImage(8, 8, {1, 0, 0, 1}));
+    Sprites().Remove(all[0].selectionBackground);
+    RegisterCircuitArt();
+    EXPECT_EQ(Sprite(all[0].selectionSprite).width, 8);
+    EXPECT_EQ(Sprite(all[0].selectionBackground).width, kBackgroundWidthPx);
 }
 
 TEST(CircuitArtTest, AFileThatCannotBeReadGetsACardWithOneLogLine) {
