@@ -839,7 +839,7 @@ Mesh CircuitPreviewMesh(const circuits::CircuitData& data, float size) {
     // The start line: two rows of checks across the road, a little above it.
     const Vector3 t = line.Tangent(data.finish), r = line.Right(data.finish);
     const Vector3 o = line.Position(data.finish);
-    constexpr int cells = 6;
+    constexpr int cells = 4;
     const float cell = 2 * half / cells, lift = 0.004f * size;
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < cells; ++col) {
