@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "platform/engine/math.h"
 #include "platform/render/mesh.h"
 
 namespace torvex::circuits {
@@ -35,16 +36,37 @@ inline constexpr std::string_view kDiffMedium = "diffMedium";
 inline constexpr std::string_view kDiffHard = "diffHard";
 inline constexpr std::string_view kLogo = "logo";  ///< the game's name, for the splash and the main menu
 
+inline constexpr int kCircuitPicturePx = 512;     ///< a circuit picture's side (square)
+inline constexpr int kBackgroundWidthPx = 960;    ///< a circuit background, stretched to the screen
+inline constexpr int kBackgroundHeightPx = 540;
+
+/// Where the circuit's points fall in its picture: the centreline scaled to fit with room for
+/// the direction arrow, north up, true to shape.
+struct PictureFrame {
+    float scale = 1;       ///< (px/m)
+    float left = 0;        ///< (m) east coordinate of the picture's left edge
+    float top = 0;         ///< (m) north coordinate of its top edge
+    float X(const Vector3& p) const { return (p.x - left) * scale; }  ///< (px from the left)
+    float Y(const Vector3& p) const { return (top - p.z) * scale; }   ///< (px from the top)
+};
+PictureFrame CircuitPictureFrame(const circuits::CircuitData& data);
+
 /// Registers the pictures above (each only when the registry lacks it).
 void RegisterMenuArt();
 
 /// Registers every catalogue circuit's picture (its `selectionSprite`) and background (its
 /// `selectionBackground`), drawn from the circuit files (each only when the registry lacks it).
 /// A circuit whose file cannot be read gets a plain card with its name, and one log line.
+/// The pictures are drawn on every core at once and registered in catalogue order.
 void RegisterCircuitArt();
 
-/// A model of the circuit for its 3D preview: the road as a flat ribbon with the start line,
-/// centred on the origin, its longest side `size` metres, in vertex colours.
+/// The preview's road width over the circuit's longest side: far wider than the real road, so
+/// the shape reads at the size the preview turns.
+inline constexpr float kPreviewRoadShare = 0.02f;
+
+/// A model of the circuit for its 3D preview: the road as a flat ribbon with white edges and a
+/// chequered start line, centred on the origin, its longest side `size` metres, in vertex
+/// colours, every normal up.
 Mesh CircuitPreviewMesh(const circuits::CircuitData& data, float size);
 
 }  // namespace torvex::menu_art
