@@ -2,6 +2,7 @@
 // would (headless driver, drawn offscreen at 1280×720), written to DIR as menu-*.png.
 
 #include <cstdio>
+#include <optional>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -14,7 +15,10 @@
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
+#include "platform/ads/house_ads.h"
 #include "platform/render/window.h"
+#include "platform/ui/ui_navigator.h"
+#include "scenes/house_ad.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -29,6 +33,7 @@ struct Shot {
     std::vector<const char*> steps;  // handlers pressed after the main menu ("" : none)
     double settle = 0.6;             // (s) of game time before the picture: the car turns a little
     std::function<void(PreferenceStore&)> preset = {};  // more keys stored before the walk
+    bool advert = false;                                 // the house advert on, as in the game
 };
 
 /// A championship's standings: the player and opponents 1..4, and the next round.
@@ -70,6 +75,7 @@ int main(int argc, char** argv) {
          [](PreferenceStore& p) { Standings(p, {94, 120, 78, 101, 57}, 7); }},
         {"menu-championship-champion.png", 3, {"Play", "Championship"}, 0.6,
          [](PreferenceStore& p) { Standings(p, {442, 307, 402, 325, 372}, 22); }},
+        {"menu-advert.png", 1, {}, 0.6, {}, true},
     };
     for (const Shot& shot : shots) {
         PreferenceStore prefs = PreferenceStore::InMemory();
@@ -80,6 +86,9 @@ int main(int argc, char** argv) {
         Runtime rt;
         RegisterScenes(rt.scenes());
         game::GameView::Attach(rt);
+        std::optional<HouseAds> house;
+        std::optional<ScopedAds> useHouse;
+        if (shot.advert) useHouse.emplace(house.emplace(rt, std::string(house_ad::kCardSprite)));
         sim::UiDriver ui(rt, prefs);
         ui.Start();
         if (shot.settle < 0) {
@@ -93,7 +102,10 @@ int main(int argc, char** argv) {
                 }
             ui.Wait(shot.settle);
         }
-        (*view)->Draw(rt.scenes(), kWidth, kHeight, 1.0f / 60.0f);
+        // The focus ring where the keyboard and pad would start.
+        UiNavigator navigator;
+        navigator.Update(rt.scenes(), Input(), 1.0f / 60.0f);
+        (*view)->Draw(rt.scenes(), kWidth, kHeight, 1.0f / 60.0f, &navigator);
         const std::string path = dir + "/" + shot.file;
         if (!WritePng(path, (*view)->renderer().ReadFrame())) {
             std::cerr << "torvex-screens: cannot write " << path << "\n";

@@ -106,9 +106,7 @@ void BuildChampionship(Scene& scene) {
     AddTitle(canvas, "Championship");
     champ.roundText = &AddText(canvas, "Round", "", {0.5f, 1, 0.5f, 1, 0, -165, 1200, 70}, 48, Text::Align::Center, kMuted);
 
-    auto& wallet = scene.CreateObject("Wallet", &canvas.transform());
-    AddImage(wallet, "CoinIcon", Named(menu_art::kCoin), {1, 1, 1, 1, -300, -50, 80, 80});
-    champ.coinsText = &AddText(wallet, "Coins", "0", {1, 1, 1, 1, -60, -50, 220, 80}, 56, Text::Align::Right);
+    champ.coinsText = &AddWallet(canvas);
 
     // The standings on the left: a row a driver, the leader's on top in gold.
     const float tableX = -430, top = 170, rowStep = 100;

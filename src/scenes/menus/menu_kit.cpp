@@ -42,6 +42,12 @@ Text& AddTitle(GameObject& canvas, const std::string& title) {
     return AddText(canvas, "Title", title, {0.5f, 1.0f, 0.5f, 1.0f, 0, -60, 1400, 120}, 84);
 }
 
+Text& AddWallet(GameObject& canvas) {
+    auto& wallet = canvas.scene().CreateObject("Wallet", &canvas.transform());
+    AddImage(wallet, "CoinIcon", {"coin"}, {1, 1, 1, 1, -300, -50, 80, 80});
+    return AddText(wallet, "Coins", "0", {1, 1, 1, 1, -40, -50, 240, 80}, 56, Text::Align::Left);
+}
+
 GameObject* BuildMenuBackdrop(Scene& scene, bool car, float spinDegreesPerSecond) {
     GameObject* body = nullptr;
     if (car) {
@@ -67,19 +73,23 @@ GameObject* BuildMenuBackdrop(Scene& scene, bool car, float spinDegreesPerSecond
             DressCarBody(*body, wheels);
         });
     }
-    scene.AddVisuals([&scene] {
+    BuildMenuFloor(scene, MenuView{});
+    return body;
+}
+
+void BuildMenuFloor(Scene& scene, const MenuView& view) {
+    scene.AddVisuals([&scene, view] {
         auto& floor = scene.CreateObject("Floor").AddComponent<MeshRenderer>();
-        floor.mesh = std::make_shared<const Mesh>(MakeBox({80, 0.1f, 80}, {0, -0.05f, 0}));
+        floor.mesh = std::make_shared<const Mesh>(MakeBox({400, 0.1f, 400}, {0, -0.05f, 0}));
         floor.material = Plain({0.09f, 0.1f, 0.13f, 1}, 0.1f);
         floor.isStatic = true;
         auto& eye = scene.CreateObject("MenuCamera");
         auto& camera = eye.AddComponent<Camera>();
         camera.fieldOfView = 32;
         camera.nearClipPlane = 0.5f;
-        eye.transform().localPosition = {0, 3.2f, -10.5f};
-        eye.transform().LookAt({0, 0.55f, 0});
+        eye.transform().localPosition = view.eye;
+        eye.transform().LookAt(view.target);
     });
-    return body;
 }
 
 }  // namespace torvex::menus

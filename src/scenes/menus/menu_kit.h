@@ -40,9 +40,19 @@ Button& AddButton(GameObject& parent, std::string_view handler, const std::strin
 
 /// A title across the top of the screen.
 Text& AddTitle(GameObject& canvas, const std::string& title);
+/// The coin balance in the top right corner, a coin beside the number; returns the number.
+Text& AddWallet(GameObject& canvas);
 
-/// The floor, the light and the camera of a menu; with `car`, a car in car 1's livery turning
-/// on a stand in the middle (its body is returned: its LiveryRenderer picks the livery).
+/// The floor and the camera of a menu; with `car`, a car in car 1's livery turning on a stand
+/// in the middle (its body is returned: its LiveryRenderer picks the livery).
 GameObject* BuildMenuBackdrop(Scene& scene, bool car, float spinDegreesPerSecond = 24);
+
+/// Where a menu's camera stands and what it looks at (m).
+struct MenuView {
+    Vector3 eye{0, 3.2f, -10.5f};
+    Vector3 target{0, 0.55f, 0};
+};
+/// The floor and a camera with `view`, for a screen whose 3D part is its own.
+void BuildMenuFloor(Scene& scene, const MenuView& view);
 
 }  // namespace torvex::menus

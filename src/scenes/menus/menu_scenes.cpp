@@ -17,6 +17,7 @@
 #include "platform/audio/synth.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
+#include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
 #include "scenes/circuits/circuit_file.h"
 #include "scenes/circuits/circuit_scenes.h"
@@ -104,9 +105,7 @@ void BuildGarage(Scene& scene) {
     select.car = car;
     GameObject& canvas = BuildCanvas(scene);
     AddTitle(canvas, "Garage");
-    auto& wallet = scene.CreateObject("Wallet", &canvas.transform());
-    AddImage(wallet, "CoinIcon", Named(menu_art::kCoin), {1, 1, 1, 1, -300, -50, 80, 80});
-    select.coinsTxt = &AddText(wallet, "Coins", "0", {1, 1, 1, 1, -60, -50, 220, 80}, 56, Text::Align::Right);
+    select.coinsTxt = &AddWallet(canvas);
 
     Button& season = AddButton(canvas, "selectYearEvent", "", {0.5f, 1.0f, 0.5f, 1.0f, 0, -170, 260, 110}, select,
                                &Select::selectYearEvent);
@@ -127,11 +126,12 @@ void BuildGarage(Scene& scene) {
     select.price1000 = Named(menu_art::kPrice1000);
     select.buttonBuy = &AddButton(canvas, "Buy", "Buy", Centred(470, -300, 300, 90), select, &Select::Buy).gameObject();
 
-    select.gift = &AddButton(canvas, "GetGift", "Gift: 1000 coins", {1, 1, 1, 1, -210, -170, 360, 90}, select,
-                             &Select::GetGift)
-                       .gameObject();
-    select.gift->GetComponent<Button>()->sprite = Named(menu_art::kGift);
-    AddButton(canvas, "GetCoins", "Coins", {1, 1, 1, 1, -210, -280, 360, 90}, select, &Select::GetCoins);
+    Button& gift = AddButton(canvas, "GetGift", "", {1, 1, 1, 1, -280, -150, 130, 130}, select, &Select::GetGift);
+    gift.sprite = Named(menu_art::kGift);
+    AddText(gift.gameObject(), "GiftText", "Gift:\n1000 coins", {1, 1, 1, 1, -40, -150, 230, 130}, 38,
+            Text::Align::Left, kWarning);
+    select.gift = &gift.gameObject();
+    AddButton(canvas, "GetCoins", "Coins", {1, 1, 1, 1, -40, -300, 370, 90}, select, &Select::GetCoins);
 
     select.avisoBuy = &AddText(canvas, "BuyFirst", "Buy this car first, or choose one you own", Centred(0, -400, 1100, 70),
                                44, Text::Align::Center, kWarning)
@@ -150,8 +150,7 @@ void BuildShop(Scene& scene) {
     auto& shop = scene.CreateObject("Shop").AddComponent<Shop>();
     GameObject& canvas = BuildCanvas(scene);
     AddTitle(canvas, "Coins");
-    AddImage(canvas, "CoinIcon", Named(menu_art::kCoin), Centred(-130, 250, 110, 110));
-    shop.textCoins = &AddText(canvas, "Coins", "0", Centred(60, 250, 300, 110), 80, Text::Align::Left);
+    shop.textCoins = &AddWallet(canvas);
     struct Pack {
         const char* handler;
         const char* label;
@@ -161,11 +160,12 @@ void BuildShop(Scene& scene) {
                  {"Coin1000", "1000", &Shop::Coin1000},
                  {"Coin2500", "2500", &Shop::Coin2500},
                  {"Coin5000", "5000", &Shop::Coin5000}};
-    float x = -2 * 300;
+    float x = -2 * 320;
     for (const Pack& p : packs) {
-        Button& b = AddButton(canvas, p.handler, std::string(p.label) + " coins", Centred(x, 20, 270, 170), shop, p.press);
+        Button& b = AddButton(canvas, p.handler, "", Centred(x, 90, 220, 220), shop, p.press);
         b.sprite = Named(menu_art::kCoin);
-        x += 300;
+        AddText(b.gameObject(), std::string(p.handler) + "Text", std::string(p.label) + " coins", Centred(x, -60, 300, 70), 48);
+        x += 320;
     }
     shop.notice = &AddText(canvas, "Notice", "", Centred(0, -200, 1500, 80), 44, Text::Align::Center, kWarning);
     AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, shop, &Shop::Back, true);
@@ -179,7 +179,14 @@ void BuildCircuitSelection(Scene& scene) {
     auto& select = scene.CreateObject("CircuitSelection").AddComponent<SelectCircuit>();
     // One model per circuit on its turning stand; only the chosen one shows.
     auto& stands = scene.CreateObject("Previews");
-    stands.transform().localPosition = {3.4f, 0.3f, 0};
+    stands.transform().localPosition = {0, 0.3f, 0};
+    scene.AddVisuals([&scene, &stands] {
+        auto& base = scene.CreateObject("Stand", &stands.transform());
+        base.transform().localPosition = {0, -0.12f, 0};
+        auto& disc = base.AddComponent<MeshRenderer>();
+        disc.mesh = std::make_shared<const Mesh>(MakeCylinder(2.5f, 0.1f, 64));
+        disc.material = Plain({0.2f, 0.21f, 0.25f, 1}, 0.4f, 0.7f);
+    });
     for (const Circuit& c : CircuitCatalogue::All()) {
         auto& preview = scene.CreateObject("Preview" + std::to_string(c.number), &stands.transform());
         auto& spin = preview.AddComponent<Girar>();
@@ -195,11 +202,12 @@ void BuildCircuitSelection(Scene& scene) {
                 return;
             }
             auto& r = preview.AddComponent<MeshRenderer>();
-            r.mesh = std::make_shared<const Mesh>(menu_art::CircuitPreviewMesh(*data, 6.5f));
+            r.mesh = std::make_shared<const Mesh>(menu_art::CircuitPreviewMesh(*data, 3.8f));
             r.material = Plain({1, 1, 1, 1}, 0.2f);
         });
     }
-    BuildMenuBackdrop(scene, false);
+    // The model sits in the right half, above the laps and difficulty.
+    BuildMenuFloor(scene, {{-1.0f, 7.5f, -9.5f}, {-3.3f, -2.2f, 0.5f}});
     GameObject& canvas = BuildCanvas(scene);
     select.background = &AddImage(canvas, "Background", {}, {0, 0.5f, 0, 0.5f, 0, 0, 980, 1080});
     select.circuitImage = &AddImage(canvas, "CircuitImage", {}, {0, 0.5f, 0, 0.5f, 110, 40, 760, 760});
@@ -220,7 +228,9 @@ void BuildCircuitSelection(Scene& scene) {
     select.diffEasy = Named(menu_art::kDiffEasy);
     select.diffMedium = Named(menu_art::kDiffMedium);
     select.diffHard = Named(menu_art::kDiffHard);
-    AddButton(canvas, "ChangeDiff", "Difficulty", {1, 0, 1, 0, -130, 170, 260, 80}, select, &SelectCircuit::ChangeDiff);
+    // With its badge: a time trial, which hides the badge, offers no difficulty to change.
+    AddButton(select.difficultyImage->gameObject(), "ChangeDiff", "Difficulty", {1, 0, 1, 0, -130, 170, 260, 80}, select,
+              &SelectCircuit::ChangeDiff);
     AddButton(canvas, "Next", "Race", {1, 0, 1, 0, -60, 60, 400, 100}, select, &SelectCircuit::Next);
     AddButton(canvas, "Back", "Back", {1, 0, 1, 0, -520, 60, 300, 90}, select, &SelectCircuit::Back, true);
 }
