@@ -23,6 +23,7 @@
 #include "scenes/house_ad.h"
 #include "scenes/menu_art.h"
 #include "scenes/menus/menu_kit.h"
+#include "scenes/menus/options_scene.h"
 #include "scenes/register_scene.h"
 
 namespace torvex::menus {
@@ -248,9 +249,7 @@ void RegisterMenuScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kSelectCar), BuildGarage);
     RegisterScene(scenes, std::string(scene_names::kShop), BuildShop);
     RegisterScene(scenes, std::string(scene_names::kSelectCircuit), BuildCircuitSelection);
-    RegisterScene(scenes, std::string(scene_names::kOptions),
-                  ComingSoonScreen("Options", "The race camera, the steering, damage and sound are set here.",
-                                   scene_names::kMainMenu, true));
+    RegisterScene(scenes, std::string(scene_names::kOptions), BuildOptionsScreen);
     RegisterScene(scenes, std::string(scene_names::kChampionship),
                   ComingSoonScreen("Championship", "Twenty-one rounds, points for the first five, and coins for the champion.",
                                    scene_names::kMenuRaces, false));
