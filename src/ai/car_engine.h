@@ -62,6 +62,7 @@ public:
     }
     void SetRacePosition(int p) override { SetPosition(p); }
     int RacePosition() const override { return GetPosition(); }
+    float RaceBestLap() const override { return bestLap(); }
 
     void Sensors();
     void ApplySteer();

@@ -23,6 +23,7 @@ inline constexpr std::string_view kDifficulty = "Difficulty";    ///< int: 1 eas
 inline constexpr std::string_view kCamera = "Camera";                        ///< int: 1..4
 inline constexpr std::string_view kControls = "Controls";                    ///< string: kTouch, or tilt for any other
 inline constexpr std::string_view kTouch = "Touch";                          ///< "Controls": steering by buttons
+inline constexpr std::string_view kGyro = "Gyro";                            ///< "Controls": steering by tilt
 inline constexpr std::string_view kSteeringRateTouch = "SteeringRateTouch";  ///< float
 inline constexpr std::string_view kSteeringRateGyro = "SteeringRateGyro";    ///< float
 inline constexpr std::string_view kDamage = "Damage";                        ///< int: exactly 1 means on

@@ -73,6 +73,7 @@ public:
     }
     void SetRacePosition(int p) override { setPosition(p); }
     int RacePosition() const override { return getPosition(); }
+    float RaceBestLap() const override { return lapsNumeric > 0 ? bestLap() : 0; }
 
     void setDRS() { drsON = true; }  ///< the caller checks the zone
     bool getStateDRS() const { return drsON; }

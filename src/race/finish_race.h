@@ -3,12 +3,23 @@
 // controller declares the player's race over, it freezes the game, asks the controller for the
 // result and shows it.
 
+#include <vector>
+
 #include "platform/engine/component.h"
 
 namespace torvex {
 
+class Image;
 class PositionsController;
 class Text;
+
+/// One row of the single race's results table.
+struct ResultRow {
+    Text* place = nullptr;
+    Text* driver = nullptr;
+    Text* laps = nullptr;
+    Text* best = nullptr;  ///< best lap
+};
 
 class FinishRace : public Component {
 public:
@@ -19,6 +30,10 @@ public:
     Text* textPositionRace = nullptr;   ///< may be unset
     Text* textPositionChamp = nullptr;  ///< may be unset
     GameObject* carUser = nullptr;      ///< required: the player's car
+    /// Under the single race's position and coins: the five cars in finishing order; may be
+    /// empty. Filled only where the position text is set (the positions controller is asked).
+    std::vector<ResultRow> results;
+    Image* coinIcon = nullptr;          ///< beside the coins; may be unset
 
     void Start() override;
     void Update() override;
@@ -35,10 +50,13 @@ public:
 
 private:
     PositionsController& positions() const;
+    void ShowResults(PositionsController& pc);
+    void PlaceCoinIcon(int coins);
 
     int tipoCarrera = 0;
     float delay = 0;  ///< (s)
     bool shown_ = false;
+    int resultsFor_ = -1;  // the player's place the table was last filled for
 };
 
 }  // namespace torvex

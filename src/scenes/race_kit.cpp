@@ -21,7 +21,10 @@
 #include "race/semaforo.h"
 #include "race/times_timetrial.h"
 #include "scenes/hud_art.h"
+#include "scenes/kit_widgets.h"
 #include "scenes/looks.h"
+#include "scenes/race_controls.h"
+#include "scenes/race_controls_art.h"
 #include "standings/positions_controller.h"
 #include "track/racing_line.h"
 #include "vehicles/car_look.h"
@@ -270,25 +273,30 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     skins.car = refs.player ? &refs.player->gameObject() : nullptr;
     for (int k = 0; k < kLiveryCount; ++k) skins.skins.push_back(k);
 
+    // The race display's controls under the finish menus, the pause menus over them.
+    RaceControls controls = BuildRaceDisplayControls(scene, controller, *refs.player);
+
     // The finish menus, hidden until the race is over.
     auto& finish = controller.AddComponent<FinishRace>();
     finish.carUser = skins.car;
     GameObject* canvas = scene.Find(objects::kCanvas);
-    // Each on a dark panel, with its buttons in a row below the result.
     struct Choice {
         const char* name;
         const char* label;
         const char* handler;
         void (FinishRace::*press)();
     };
-    auto menu = [&](const char* name, Text*& text, std::initializer_list<Choice> choices) {
+    // Each on a dark panel, with the result at the top and its buttons in a row at the bottom.
+    // `y`: the panel's centre, from the screen's.
+    auto menu = [&](const char* name, Text*& text, float width, float height, float y,
+                    std::initializer_list<Choice> choices) -> GameObject& {
         auto& m = scene.CreateObject(name, canvas ? &canvas->transform() : nullptr);
         auto& panel = scene.CreateObject(std::string(name) + "Panel", &m.transform()).AddComponent<Image>();
-        panel.rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 760, 560};
-        panel.color = {0.02f, 0.03f, 0.05f, 0.72f};
+        panel.rect = kit::Centred(0, y, width, height);
+        panel.color = {0.02f, 0.03f, 0.05f, 0.82f};
         auto& t = scene.CreateObject(std::string(name) + "Text", &m.transform()).AddComponent<Text>();
         t.fontSize = 96;
-        t.rect = {0.5f, 0.6f, 0.5f, 0.5f, 0, 0, 600, 300};
+        t.rect = kit::Centred(0, y + height / 2 - 200, 600, 300);
         text = &t;
         float x = -(static_cast<float>(choices.size()) - 1) * 170;
         for (const Choice& c : choices) {
@@ -296,19 +304,49 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
             b.label = c.label;
             b.handler = c.handler;
             b.cancel = c.press == &FinishRace::MainMenu;
-            b.rect = {0.5f, 0.5f, 0.5f, 0.5f, x, -190, 300, 90};
+            b.rect = kit::Centred(x, y - height / 2 + 90, 300, 90);
             b.onClick.AddListener([&finish, press = c.press] { (finish.*press)(); });
             x += 340;
         }
         m.SetActive(false);
-        return &m;
+        return m;
     };
-    finish.finishMenu = menu("FinishMenu", finish.textPositionRace,
-                             {{"Restart", "Race again", "Restart", &FinishRace::Restart},
-                              {"Menu", "Menu", "MainMenu", &FinishRace::MainMenu}});
-    finish.finishMenuChamp = menu("FinishMenuChamp", finish.textPositionChamp,
-                                  {{"NextRace", "Next race", "NextRace", &FinishRace::NextRace},
-                                   {"MenuChamp", "Menu", "MainMenu", &FinishRace::MainMenu}});
+    // A single race's: the place, the coins beside their icon, and the results of the five cars.
+    // Below the race display's pause button.
+    GameObject& race = menu("FinishMenu", finish.textPositionRace, 1000, 880, -40,
+                            {{"Restart", "Race again", "Restart", &FinishRace::Restart},
+                             {"Menu", "Menu", "MainMenu", &FinishRace::MainMenu}});
+    finish.finishMenu = &race;
+    finish.textPositionRace->fontSize = 84;
+    finish.coinIcon = &kit::AddImage(race, "FinishCoin", race_art::kCoin,
+                                     kit::Centred(-120, finish.textPositionRace->rect.y - 84 * 1.15f, 80, 80));
+    struct Column {
+        const char* heading;
+        float x, width;  // (reference px) centre and width
+        Text::Align align;
+    } columns[] = {{"#", -380, 80, Text::Align::Center},
+                   {"Driver", -170, 300, Text::Align::Left},
+                   {"Laps", 80, 120, Text::Align::Center},
+                   {"Best lap", 290, 260, Text::Align::Right}};
+    const float headingY = -10, rowHeight = 58;
+    for (const Column& c : columns)
+        kit::AddText(race, std::string("ResultsHeading") + c.heading, c.heading, kit::Centred(c.x, headingY, c.width, 46),
+                     32, c.align, kit::kMuted);
+    for (int row = 0; row < 5; ++row) {
+        const float y = headingY - rowHeight * static_cast<float>(row + 1);
+        Text* cells[4];
+        for (int k = 0; k < 4; ++k) {
+            const Column& c = columns[k];
+            cells[k] = &kit::AddText(race, "Result" + std::to_string(row + 1) + "_" + std::to_string(k), "",
+                                     kit::Centred(c.x, y, c.width, 50), 38, c.align);
+        }
+        finish.results.push_back({cells[0], cells[1], cells[2], cells[3]});
+    }
+    finish.finishMenuChamp = &menu("FinishMenuChamp", finish.textPositionChamp, 760, 560, 0,
+                                   {{"NextRace", "Next race", "NextRace", &FinishRace::NextRace},
+                                    {"MenuChamp", "Menu", "MainMenu", &FinishRace::MainMenu}});
+
+    BuildPauseMenus(scene, controls, *refs.player);
 
     if (!refs.opponents.empty()) {
         auto& brakes = controller.AddComponent<ConfigBrakes>();
@@ -322,6 +360,9 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     parts.opponents = refs.opponents;
     parts.positions = &positions;
     parts.finish = &finish;
+    parts.pause = controls.pause;
+    parts.options = controls.options;
+    parts.layout = controls.layout;
     return controller;
 }
 

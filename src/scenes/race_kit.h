@@ -12,6 +12,9 @@ namespace torvex {
 
 class Dot_Truck_Controller;
 class FinishRace;
+class Options;
+class OptionsCanvas;
+class PauseControl;
 class PositionsController;
 class Rigidbody;
 class WheelCollider;
@@ -88,8 +91,9 @@ struct RaceSceneRefs {
     GameObject* brakeMarkers = nullptr;          ///< and on the later laps
 };
 /// "GameController" with the race's controllers: opponents out of a time trial, positions and
-/// results, liveries, the finish menus and the braking markers' swap. Opponents without a
-/// driver get one. Leaves the scene's RaceParts behind.
+/// results, liveries, the finish menus, the pause control with its menus and the options
+/// panel (race_controls.h), and the braking markers' swap. Opponents without a driver get
+/// one. Leaves the scene's RaceParts behind.
 GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs);
 
 /// What a race scene's builder made, for the apps and tests that run its race.
@@ -99,6 +103,9 @@ struct RaceParts : SceneSystem {
     std::vector<GameObject*> opponents;  ///< the four opponent cars, in car order
     PositionsController* positions = nullptr;
     FinishRace* finish = nullptr;
+    PauseControl* pause = nullptr;
+    Options* options = nullptr;        ///< the options panel the pause menu opens
+    OptionsCanvas* layout = nullptr;   ///< the driving buttons shown and the reset button
 };
 
 }  // namespace torvex

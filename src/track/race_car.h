@@ -22,6 +22,8 @@ public:
     /// The place the rankings gave it, 1..5 (0 before any ranking).
     virtual void SetRacePosition(int position) = 0;
     virtual int RacePosition() const = 0;
+    /// (s) its best lap of this race; 0 until it has completed one (the results table).
+    virtual float RaceBestLap() const = 0;
     /// The coin reward of its race; only the player's car earns any.
     virtual void SetCoins(int /*coins*/) {}
     virtual int GetCoins() const { return 0; }

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "ai/car_engine.h"
 #include "core/prefs_keys.h"
 #include "frontend/menu_races.h"
 #include "frontend/music.h"
 #include "frontend/select.h"
 #include "frontend/select_circuit.h"
+#include "platform/input/virtual_input.h"
 #include "platform/render/livery.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
+#include "race/lap_time_text.h"
 #include "scenes/race_kit.h"
 #include "standings/race_rules.h"
 #include "frontend/menu_context.h"
@@ -115,6 +121,79 @@ TEST_F(Journey, TheMenusKeepExactlyOneMusicAndPlayItAgainAfterARace) {
     ASSERT_TRUE(ui.Expect("MenuRaces"));
     EXPECT_EQ(MusicObjects(), 1);
     EXPECT_TRUE(Music::Find(Screen<MenuRaces>())->GetIsPlaying()) << "the mode menu plays it again";
+}
+
+TEST_F(Journey, TheFinishScreenListsTheFiveCarsWithTheirPlacesLapsAndBestLaps) {
+    ToMainMenu();
+    Press({"Play", "Race", "Next", "DescLaps", "Next"});  // one lap
+    ASSERT_TRUE(ui.Expect("Australia"));
+    const RaceParts* race = rt.scenes().active().FindSystem<RaceParts>();
+    ASSERT_TRUE(ui.Race());
+    const FinishRace& finish = *race->finish;
+    ASSERT_TRUE(finish.shown());
+    EXPECT_TRUE(finish.coinIcon->visible());
+    ASSERT_EQ(finish.results.size(), 5u);
+    // Each car's row: its name, laps and best lap as the car itself has them.
+    std::map<std::string, std::pair<int, float>> cars = {
+        {"You", {race->player->GetLaps(), race->player->bestLap()}}};
+    const char* names[] = {"Tiko", "Rovan", "Bexo", "Quen"};
+    for (size_t i = 0; i < 4; ++i) {
+        const auto* ai = race->opponents[i]->GetComponent<CarEngine>();
+        cars[names[i]] = {ai->GetLaps(), ai->bestLap()};
+    }
+    std::set<std::string> listed;
+    for (size_t row = 0; row < 5; ++row) {
+        const ResultRow& r = finish.results[row];
+        SCOPED_TRACE(r.driver->text);
+        EXPECT_EQ(r.place->text, std::to_string(row + 1)) << "in finishing order";
+        ASSERT_TRUE(cars.contains(r.driver->text));
+        listed.insert(r.driver->text);
+        const auto [laps, best] = cars[r.driver->text];
+        EXPECT_EQ(r.laps->text, std::to_string(laps));
+        EXPECT_EQ(r.best->text, laps > 0 ? LapTimeText(best) : "-");
+    }
+    EXPECT_EQ(listed.size(), 5u);
+    EXPECT_EQ(finish.results[static_cast<size_t>(race->player->getPosition() - 1)].driver->text, "You")
+        << "the player on the place shown above the table";
+    EXPECT_EQ(race->player->GetLaps(), 1);
+}
+
+TEST_F(Journey, InARaceThePlayerPausesSwitchesToTiltAndTheNoseCameraAndDrivesOnByTilt) {
+    ToMainMenu();
+    Press({"Play", "Race", "Next", "Next"});
+    ASSERT_TRUE(ui.Expect("Australia"));
+    Dot_Truck_Controller* car = rt.scenes().active().FindSystem<RaceParts>()->player;
+    ASSERT_FALSE(car->tiltSteering());
+    ui.Wait(1);
+
+    Press({"PauseButton"});
+    EXPECT_EQ(rt.time().timeScale, 0);
+    EXPECT_TRUE(Offers("Resume"));
+    for (const char* h : {"PauseButton", "DRSOn", "SetRestartButton"})
+        EXPECT_FALSE(Offers(h)) << h << ": the race display's buttons hide while paused";
+    Press({"Options"});
+    EXPECT_FALSE(Offers("Resume")) << "the panel takes the menu's place";
+    Press({"SelectCam3", "SelectGyro"});
+    EXPECT_TRUE(car->c3->activeSelf());
+    EXPECT_FALSE(car->c1->activeSelf());
+    EXPECT_TRUE(car->tiltSteering());
+    Press({"Back", "Resume"});
+    EXPECT_EQ(rt.time().timeScale, 1);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kCamera), 3);
+    EXPECT_EQ(prefs.GetString(prefkeys::kControls), "Gyro");
+
+    // Steering now follows the tilt, and the buttons' steering steps no more.
+    Input().SetAcceleration({0.5f, 0, -0.866f});
+    testing::GameWorld::Hold(axes::kHorizontal, 1);
+    ui.Wait(0.2);
+    EXPECT_FLOAT_EQ(car->steeringAngle(), 0.5f * car->maxSteeringAngle);
+
+    // The next race starts as chosen.
+    Press({"PauseButton", "QuitRace", "Race", "Next", "Next"});
+    ASSERT_TRUE(ui.Expect("Australia"));
+    car = rt.scenes().active().FindSystem<RaceParts>()->player;
+    EXPECT_TRUE(car->tiltSteering());
+    EXPECT_TRUE(car->c3->activeSelf());
 }
 
 }  // namespace

@@ -94,7 +94,6 @@ TEST_F(Menus, EveryScreenStillToComeSaysSoAndLeadsBack) {
         const char* screen;
         const char* back;
     } cases[] = {
-        {"MainMenu", "Options", "Options", "MainMenu"},
         {"MenuRaces", "Multiplayer", "MenuMulti", "MenuRaces"},
     };
     for (const auto& c : cases) {

@@ -192,6 +192,7 @@ TEST_F(Positions, TheRaceDisplayHasOneLapCounterAndItIsLive) {
     Load(1, 3);
     std::vector<const Text*> counters;
     for (const Text* t : Object("Canvas").GetComponentsInChildren<Text>()) {
+        if (!t->visible()) continue;  // the finish menu's results table waits hidden
         std::string lower = t->text;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower.find("laps") != std::string::npos) counters.push_back(t);

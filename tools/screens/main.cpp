@@ -1,5 +1,6 @@
-// torvex-screens DIR: pictures of the screens around the race, walked through as a player
-// would (headless driver, drawn offscreen at 1280×720), written to DIR as menu-*.png.
+// torvex-screens DIR: pictures of the screens around the race and of the race's controls,
+// walked through as a player would (headless driver, drawn offscreen at 1280×720), written to
+// DIR as menu-*.png, options.png and race-*.png.
 
 #include <cstdio>
 #include <optional>
@@ -10,15 +11,20 @@
 
 #include "apps/game/game_view.h"
 #include "apps/sim/ui_driver.h"
+#include "bot/driving_bot.h"
 #include "core/prefs_keys.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
+#include "platform/physics/collider.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
 #include "platform/ads/house_ads.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui_navigator.h"
 #include "scenes/house_ad.h"
+#include "race/dot_truck_controller.h"
+#include "race/finish_race.h"
+#include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -112,6 +118,98 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::cout << path << ": " << rt.scenes().activeName() << "\n";
+    }
+
+    // The options screen, and the race's controls on the first circuit after a few seconds of
+    // racing with the bot at the wheel: the pause menu, the options panel, both control
+    // layouts, the damage bar.
+    {
+        struct ControlShot {
+            const char* file;
+            std::function<void(PreferenceStore&)> prefs;  // stored before the walk
+            std::vector<const char*> steps;               // handlers pressed after the main menu
+            std::function<void(sim::UiDriver&, Scene&, const RaceParts&)> act;  // in the race
+            double settle = 8;  // (s) of racing first
+        };
+        const std::vector<const char*> toRace = {"Play", "Race", "Next", "Next"};
+        auto press = [](std::initializer_list<const char*> handlers) {
+            return [handlers = std::vector<const char*>(handlers)](sim::UiDriver& ui, Scene&, const RaceParts&) {
+                for (const char* h : handlers)
+                    if (Status pressed = ui.Press(h); !pressed) std::cerr << "torvex-screens: " << pressed.error() << "\n";
+            };
+        };
+        auto controls = [](const char* method) {
+            return [method](PreferenceStore& p) { p.SetString(prefkeys::kControls, method); };
+        };
+        // `hits` knocks against a wall: 2.5 of damage each.
+        auto damage = [](int hits) {
+            return [hits](sim::UiDriver& ui, Scene& scene, const RaceParts& race) {
+                auto& wall = scene.CreateObject("ScreenshotWall");
+                wall.transform().localPosition = {0, -500, 0};  // far below: nothing meets it
+                auto& knock = wall.AddComponent<BoxCollider>();
+                for (int i = 0; i < hits; ++i) race.player->OnTriggerEnter(knock);
+                ui.Wait(0.1);
+            };
+        };
+        auto damageOn = [](PreferenceStore& p) { p.SetInt(prefkeys::kDamage, 1); };
+        auto ratesAndSound = [](PreferenceStore& p) {
+            p.SetFloat(prefkeys::kSteeringRateGyro, 1.25f);
+            p.SetInt(prefkeys::kSound, 1);
+            p.SetInt(prefkeys::kCamera, 2);
+        };
+        auto toFinish = [](sim::UiDriver& ui, Scene&, const RaceParts& race) {
+            for (int s = 0; s < 900 && !race.finish->shown(); ++s) ui.Wait(1);
+            ui.Wait(0.5);
+        };
+        const std::vector<ControlShot> controlShots = {
+            {"options.png", ratesAndSound, {"Options", "SelectGyro"}, {}, 0.5},
+            {"race-touch.png", controls("Touch"), toRace, {}},
+            {"race-tilt.png", controls("Gyro"), toRace, {}},
+            {"race-pause.png", controls("Touch"), toRace, press({"PauseButton"})},
+            {"race-options.png",
+             [](PreferenceStore& p) {
+                 p.SetString(prefkeys::kControls, "Gyro");
+                 p.SetFloat(prefkeys::kSteeringRateGyro, 1.1f);
+             },
+             toRace, press({"PauseButton", "Options", "SelectCam3"})},
+            {"race-damage-low.png", damageOn, toRace, damage(8)},
+            {"race-damage-medium.png", damageOn, toRace, damage(22)},
+            {"race-damage-hard.png", damageOn, toRace, damage(32)},
+            {"race-finish.png", {}, {"Play", "Race", "Next", "DescLaps", "Next"}, toFinish},
+        };
+        for (const ControlShot& shot : controlShots) {
+            PreferenceStore prefs = PreferenceStore::InMemory();
+            ScopedPlayerPrefs usePrefs(prefs);
+            if (shot.prefs) shot.prefs(prefs);
+            Input().Reset();
+            Runtime rt;
+            RegisterScenes(rt.scenes());
+            game::GameView::Attach(rt);
+            sim::UiDriver ui(rt, prefs);
+            ui.Start();
+            ui.Wait(2.1);
+            for (const char* h : shot.steps)
+                if (Status pressed = ui.Press(h); !pressed) {
+                    std::cerr << "torvex-screens: " << shot.file << ": " << pressed.error() << "\n";
+                    return 1;
+                }
+            Scene& scene = rt.scenes().active();
+            if (const RaceParts* race = scene.FindSystem<RaceParts>()) {
+                AddDrivingBot(scene);
+                ui.Wait(shot.settle);
+                if (shot.act) shot.act(ui, scene, *race);
+            } else {
+                ui.Wait(shot.settle);
+            }
+            ui.Wait(0.05);
+            (*view)->Draw(rt.scenes(), kWidth, kHeight, 1.0f / 60.0f);
+            const std::string path = dir + "/" + shot.file;
+            if (!WritePng(path, (*view)->renderer().ReadFrame())) {
+                std::cerr << "torvex-screens: cannot write " << path << "\n";
+                return 1;
+            }
+            std::cout << path << ": " << rt.scenes().activeName() << "\n";
+        }
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "apps/game/game_session.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,23 +14,37 @@
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
 #include "platform/settings/settings.h"
+#include "race/finish_race.h"
+#include "race/pause_control.h"
 #include "scenes/house_ad.h"
 #include "scenes/notice.h"
+#include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 
 namespace torvex::game {
 
 namespace {
 
-/// Hands the window's events to the device input (keys, pads, fingers).
+/// Hands the window's events to the device input (keys, pads, fingers), and notes when the
+/// window loses the focus.
 class InputEvents final : public WindowEventListener {
 public:
-    explicit InputEvents(SdlInput& input) : input_(&input) {}
-    void OnWindowEvent(const SDL_Event& event) override { input_->HandleEvent(event); }
+    InputEvents(SdlInput& input, bool& focusLost) : input_(&input), focusLost_(&focusLost) {}
+    void OnWindowEvent(const SDL_Event& event) override {
+        input_->HandleEvent(event);
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) *focusLost_ = true;
+    }
 
 private:
     SdlInput* input_;
+    bool* focusLost_;
 };
+
+/// A race running in the scene, not over yet, pauses (a race already paused stays so).
+void PauseRunningRace(Scene& scene) {
+    const RaceParts* race = scene.FindSystem<RaceParts>();
+    if (race && race->pause && !race->finish->shown()) race->pause->PauseIfRunning();
+}
 
 bool TiltChosen(const PreferenceStore& store) {
     return store.HasKey(prefkeys::kControls) && store.GetString(prefkeys::kControls) != prefkeys::kTouch;
@@ -74,12 +90,17 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
         sound_ = device.get();
         if (device) SetAudioBackend(std::move(device));
     }
-    events_ = std::make_unique<InputEvents>(input_);
+    events_ = std::make_unique<InputEvents>(input_, focusLost_);
     window.AddListener(events_.get());
     int w = 0, h = 0;
     window.DrawableSize(w, h);
     input_.SetWindowSize(w, h);
+    input_.AttachOnScreenButtons(&touch_);
     rt_.AddHook(FramePhase::Input, [this] {
+        if (focusLost_) PauseRunningRace(rt_.scenes().active());
+        focusLost_ = false;
+        touchControls_.Sync(rt_.scenes(), static_cast<float>(input_.windowWidth()),
+                            static_cast<float>(input_.windowHeight()));
         input_.SetTiltSteering(TiltChosen(store_));
         input_.BeginFrame();
         navigator_.Update(rt_.scenes(), Input(), rt_.time().unscaledDeltaTime);
@@ -98,6 +119,7 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
 
 GameSession::~GameSession() {
     window_.RemoveListener(events_.get());
+    input_.AttachOnScreenButtons(nullptr);
     if (sound_) SetAudioBackend(nullptr);
     Input().Reset();
 }

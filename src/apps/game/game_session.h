@@ -1,7 +1,8 @@
 #pragma once
 // One run of the game in a window: the runtime with its scenes, the player's store, the race
-// web service, device input and the focus it moves over the widgets, sound, the view and the
-// loading screen. The game's frames run at
+// web service, device input (with the race's on-screen driving buttons) and the focus it
+// moves over the widgets, sound, the view and the loading screen. A race pauses by itself
+// when the window loses the focus; resuming is the player's choice. The game's frames run at
 // the fixed 60 a second of the headless runner whatever the window draws, so a race plays the
 // same on every machine; the picture is drawn once after each batch of frames.
 
@@ -15,8 +16,10 @@
 #include "platform/ads/house_ads.h"
 #include "platform/engine/runtime.h"
 #include "platform/http/http_client.h"
+#include "platform/input/on_screen_buttons.h"
 #include "platform/input/sdl_input.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/ui/on_screen_controls.h"
 #include "platform/ui/ui_navigator.h"
 
 namespace torvex {
@@ -80,6 +83,9 @@ private:
     std::optional<ScopedAds> useAds_;
     OpenAlBackend* sound_ = nullptr;  // owned by the audio layer while the session lives
     SdlInput input_;
+    OnScreenButtons touch_;             // the race's driving buttons under fingers and the mouse
+    OnScreenControls touchControls_{touch_};
+    bool focusLost_ = false;            // the window lost the focus since the last game frame
     UiNavigator navigator_;
     std::unique_ptr<WindowEventListener> events_;
     LoadingScreen loading_;

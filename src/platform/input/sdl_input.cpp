@@ -41,6 +41,11 @@ struct SdlInput::Impl {
     VirtualInput* input;
     SdlInputSettings settings;
     bool tilt = false;
+    bool sensorsStarted = false;  // the sensor subsystem is ours to stop
+    SDL_Sensor* device = nullptr;  // the machine's accelerometer, open while tilt is on
+    SDL_SensorID deviceId = -1;
+    bool deviceRead = false;
+    Vector3 deviceAccelerometer;  // (m/s²) as SDL reports it
     std::bitset<SDL_NUM_SCANCODES> keys, keyTaps;
     // Read at the key's press, so a quick Shift+Tab or Alt+Enter still counts as one.
     bool tabBack = false, enterAlt = false;
@@ -65,6 +70,26 @@ struct SdlInput::Impl {
             p.sensorOn = want && failed == 0;
         }
         if (!tilt) p.sensorRead = false;  // an old reading must not steer when tilt comes back
+    }
+
+    /// The index of the machine's first accelerometer, or -1.
+    static int DeviceAccelerometer() {
+        if (!SDL_WasInit(SDL_INIT_SENSOR)) return -1;
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) return i;
+        return -1;
+    }
+
+    void SetDeviceSensor() {
+        if (tilt && !device) {
+            if (int index = DeviceAccelerometer(); index >= 0 && (device = SDL_SensorOpen(index)))
+                deviceId = SDL_SensorGetInstanceID(device);
+        } else if (!tilt && device) {
+            SDL_SensorClose(device);
+            device = nullptr;
+            deviceId = -1;
+        }
+        if (!tilt) deviceRead = false;
     }
 
     void Open(int deviceIndex) {
@@ -156,6 +181,10 @@ struct SdlInput::Impl {
         input->SetButton(buttons::kSubmit, held(SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER) && !enterAlt,
                          InputSource::Keyboard);
         input->SetButton(buttons::kCancel, held(SDL_SCANCODE_ESCAPE), InputSource::Keyboard);
+        input->SetButton(buttons::kPause, held(SDL_SCANCODE_ESCAPE, SDL_SCANCODE_P), InputSource::Keyboard);
+        input->SetButton(buttons::kDrs, held(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F), InputSource::Keyboard);
+        input->SetButton(buttons::kReset, held(SDL_SCANCODE_R), InputSource::Keyboard);
+        input->SetButton(buttons::kCamera, held(SDL_SCANCODE_C), InputSource::Keyboard);
         // Only while held, so a pad's motion sensor shows through otherwise.
         if (tiltKeys != 0) input->SetAcceleration(TiltedBy(tiltKeys * settings.keyTilt), InputSource::Keyboard);
         else input->ClearAcceleration(InputSource::Keyboard);
@@ -166,6 +195,7 @@ struct SdlInput::Impl {
         int steer = 0;
         float throttle = 0, brake = 0, reverse = 0;
         bool up = false, down = false, left = false, right = false, submit = false, cancel = false;
+        bool pause = false, drs = false, reset = false, camera = false;
         bool stickTilt = false, sensorTilt = false;
         Vector3 tiltBy, sensed;
         auto trigger = [this](float v) { return v < settings.triggerDeadZone ? 0.0f : v; };
@@ -186,6 +216,10 @@ struct SdlInput::Impl {
             right |= p.Held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x >= settings.stickDeadZone;
             submit |= p.Held(SDL_CONTROLLER_BUTTON_A);
             cancel |= p.Held(SDL_CONTROLLER_BUTTON_B);
+            pause |= p.Held(SDL_CONTROLLER_BUTTON_START);
+            drs |= p.Held(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+            reset |= p.Held(SDL_CONTROLLER_BUTTON_Y);
+            camera |= p.Held(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
             if (tilt && !stickTilt && std::abs(x) >= settings.tiltDeadZone) {
                 stickTilt = true;
                 tiltBy = TiltedBy(x);
@@ -208,15 +242,36 @@ struct SdlInput::Impl {
         input->SetButton(buttons::kNavRight, right, InputSource::Gamepad);
         input->SetButton(buttons::kSubmit, submit, InputSource::Gamepad);
         input->SetButton(buttons::kCancel, cancel, InputSource::Gamepad);
+        input->SetButton(buttons::kPause, pause, InputSource::Gamepad);
+        input->SetButton(buttons::kDrs, drs, InputSource::Gamepad);
+        input->SetButton(buttons::kReset, reset, InputSource::Gamepad);
+        input->SetButton(buttons::kCamera, camera, InputSource::Gamepad);
         if (stickTilt) input->SetAcceleration(tiltBy, InputSource::Gamepad);
         else if (sensorTilt) input->SetAcceleration(sensed, InputSource::Gamepad);
         else input->ClearAcceleration(InputSource::Gamepad);
+    }
+
+    /// The machine's accelerometer, heard only when no pad gives the tilt; and what there is
+    /// to tilt with.
+    void Sensors() {
+        // SDL reports the push against gravity, as for a pad's sensor.
+        if (tilt && deviceRead)
+            input->SetAcceleration(deviceAccelerometer * (-1.0f / SDL_STANDARD_GRAVITY), InputSource::Device);
+        else
+            input->ClearAcceleration(InputSource::Device);
+        const bool padSensor = std::any_of(pads.begin(), pads.end(), [](const Pad& p) { return p.hasAccelerometer; });
+        input->SetTiltSensor(padSensor ? TiltSensor::Gamepad
+                             : DeviceAccelerometer() >= 0 ? TiltSensor::Device
+                                                         : TiltSensor::None);
     }
 };
 
 SdlInput::SdlInput(VirtualInput& input, SdlInputSettings settings) : impl_(std::make_unique<Impl>()) {
     impl_->input = &input;
     impl_->settings = settings;
+    // A phone's accelerometer is a sensor of its own, not a pad's.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) && !SDL_WasInit(SDL_INIT_SENSOR))
+        impl_->sensorsStarted = SDL_InitSubSystem(SDL_INIT_SENSOR) == 0;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) impl_->Open(i);
 }
 
@@ -229,6 +284,11 @@ SdlInput::~SdlInput() {
         if (sdlUp) SDL_GameControllerClose(p.controller);
     impl_->pads.clear();
     impl_->Gamepads();
+    impl_->tilt = false;
+    if (SDL_WasInit(SDL_INIT_SENSOR)) impl_->SetDeviceSensor();
+    impl_->deviceRead = false;
+    impl_->Sensors();
+    if (impl_->sensorsStarted && SDL_WasInit(SDL_INIT_SENSOR)) SDL_QuitSubSystem(SDL_INIT_SENSOR);
 }
 
 void SdlInput::HandleEvent(const SDL_Event& e) {
@@ -269,6 +329,12 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
                 p->sensorRead = true;
             }
             break;
+        case SDL_SENSORUPDATE:
+            if (m.device && m.tilt && e.sensor.which == m.deviceId) {
+                m.deviceAccelerometer = {e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]};
+                m.deviceRead = true;
+            }
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // A touch that SDL also reports as the mouse is handled as the finger.
@@ -294,12 +360,14 @@ void SdlInput::HandleEvent(const SDL_Event& e) {
 void SdlInput::BeginFrame() {
     impl_->Keyboard();
     impl_->Gamepads();
+    impl_->Sensors();
     if (impl_->buttons) impl_->buttons->Apply();
 }
 
 void SdlInput::SetTiltSteering(bool tilt) {
     impl_->tilt = tilt;
     for (auto& p : impl_->pads) impl_->SetSensor(p);
+    impl_->SetDeviceSensor();
 }
 
 bool SdlInput::tiltSteering() const { return impl_->tilt; }
@@ -316,9 +384,14 @@ void SdlInput::SetWindowSize(int width, int height) {
     impl_->height = height;
 }
 
+int SdlInput::windowWidth() const { return impl_->width; }
+int SdlInput::windowHeight() const { return impl_->height; }
+
 void SdlInput::ReleaseAll() { impl_->Release(); }
 
 int SdlInput::gamepadCount() const { return static_cast<int>(impl_->pads.size()); }
+
+bool SdlInput::deviceAccelerometerOpen() const { return impl_->device != nullptr; }
 
 int SdlInput::motionSensorCount() const {
     auto on = [](const Impl::Pad& p) { return p.sensorOn; };

@@ -11,7 +11,12 @@
 //   the arrows            also "NavUp", "NavDown", "NavLeft", "NavRight" (through menus)
 //   Tab / Shift+Tab       "NavNext" / "NavPrevious"
 //   Enter, keypad Enter   "Submit" (not with Alt: Alt+Enter is the window's fullscreen)
-//   Escape                "Cancel"
+//   Escape                "Cancel", and "Pause": the race pauses on it when no menu is up,
+//                         and the pause menu's way back resumes on it (it acts once)
+//   P                     "Pause"
+//   Left Shift, F         "DRS"
+//   R                     "Reset" (the car back onto the racing line)
+//   C                     "Camera" (the next race camera)
 // Gamepad (SDL game controller layout; Xbox names, other pads by position):
 //   right trigger, A      throttle ("Vertical", the trigger in proportion)
 //   left trigger, B       brake ("Jump", in proportion) and "Fire1"
@@ -24,14 +29,22 @@
 //                         gives the tilt instead.
 //   D-pad, left stick     also "NavUp" ... "NavRight", the stick past its dead zone
 //   A / B                 also "Submit" / "Cancel"
+//   Start                 "Pause"
+//   left shoulder (LB)    "DRS"
+//   Y                     "Reset"
+//   right shoulder (RB)   "Camera"
+//   with tilt steering and neither stick nor pad sensor: the device's own accelerometer
+//                         (a phone's), where it has one.
 // Pads plugged in or pulled out while playing are picked up or dropped at once; a dropped
 // pad's inputs read 0 from the next frame.
 //
 // Mouse and touch drive the on-screen buttons given to AttachOnScreenButtons().
 //
-// Use: SDL_Init(SDL_INIT_GAMECONTROLLER | ...) first; HandleEvent() for every event the
-// window's loop polls; BeginFrame() once per frame after that, before the game's frame
-// (a FramePhase::Input hook of the runtime does it).
+// Each frame it also tells the virtual input what there is to tilt-steer with (tiltSensor()).
+//
+// Use: SDL_Init(SDL_INIT_GAMECONTROLLER | ...) first (the sensor subsystem is started here
+// when it is not yet); HandleEvent() for every event the window's loop polls; BeginFrame()
+// once per frame after that, before the game's frame (a FramePhase::Input hook does it).
 
 #include <memory>
 
@@ -74,6 +87,9 @@ public:
     /// (window pixels) to place touches, which SDL reports in 0..1; window resize events
     /// keep it up to date.
     void SetWindowSize(int width, int height);
+    /// The size pointers are placed in: where on-screen buttons' rectangles must be laid out.
+    int windowWidth() const;
+    int windowHeight() const;
 
     /// Keys, pad buttons and pointers all let go (the window lost focus).
     void ReleaseAll();
@@ -81,6 +97,8 @@ public:
     int gamepadCount() const;
     /// Pads with a motion sensor switched on (tilt steering on and the pad has one).
     int motionSensorCount() const;
+    /// The device's own accelerometer is open (tilt steering on and the machine has one).
+    bool deviceAccelerometerOpen() const;
 
 private:
     struct Impl;

@@ -39,6 +39,7 @@ void VirtualInput::Reset() {
     axes_.clear();
     buttons_.clear();
     acceleration_.clear();
+    tiltSensor_ = TiltSensor::None;
 }
 
 VirtualInput& Input() {

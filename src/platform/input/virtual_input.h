@@ -32,9 +32,20 @@ inline constexpr std::string_view kNavNext = "NavNext";          ///< Tab
 inline constexpr std::string_view kNavPrevious = "NavPrevious";  ///< Shift+Tab
 inline constexpr std::string_view kSubmit = "Submit";            ///< press the focused widget
 inline constexpr std::string_view kCancel = "Cancel";            ///< the screen's way back
+// The race's own, held like the others; the race acts once per press.
+inline constexpr std::string_view kPause = "Pause";    ///< pause or resume the race
+inline constexpr std::string_view kDrs = "DRS";        ///< open DRS in a DRS zone
+inline constexpr std::string_view kReset = "Reset";    ///< the car back onto the racing line
+inline constexpr std::string_view kCamera = "Camera";  ///< the next race camera
 }  // namespace buttons
 
-enum class InputSource { Code, Touch, Keyboard, Gamepad };
+/// What the machine has to tilt-steer with, whether or not tilt steering is on: a gamepad's
+/// motion sensor, else the device's own accelerometer, else neither (the keys and a pad's
+/// stick stand in).
+enum class TiltSensor { None, Gamepad, Device };
+
+/// Device: the machine's own sensors (a phone's accelerometer), the last to be heard.
+enum class InputSource { Code, Touch, Keyboard, Gamepad, Device };
 
 class VirtualInput {
 public:
@@ -49,6 +60,10 @@ public:
     void SetAcceleration(const Vector3& g, InputSource source = InputSource::Code);
     void ClearAcceleration(InputSource source);
 
+    /// Reported by the device layer each frame; None until it says otherwise.
+    TiltSensor tiltSensor() const { return tiltSensor_; }
+    void SetTiltSensor(TiltSensor sensor) { tiltSensor_ = sensor; }
+
     /// Every source released (a new test, a scene that takes the controls back).
     void Reset();
 
@@ -57,6 +72,7 @@ private:
     std::map<Key, float, std::less<>> axes_;
     std::map<Key, bool, std::less<>> buttons_;
     std::map<InputSource, Vector3> acceleration_;
+    TiltSensor tiltSensor_ = TiltSensor::None;
 };
 
 /// The process's virtual input.

@@ -14,7 +14,7 @@
 namespace torvex {
 
 bool CanTakeFocus(const Widget& w) {
-    if (!w.visible() || !w.interactable) return false;
+    if (!w.visible() || !w.interactable || !w.focusable) return false;
     return dynamic_cast<const Button*>(&w) || dynamic_cast<const Toggle*>(&w) || dynamic_cast<const Slider*>(&w) ||
            dynamic_cast<const Dropdown*>(&w) || dynamic_cast<const InputField*>(&w);
 }

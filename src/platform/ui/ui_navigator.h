@@ -5,12 +5,13 @@
 // the window's drawer draws a ring around the focused widget and moves the focus to whatever a
 // pointer presses.
 //
-// Focusable: a visible, interactable Button, Toggle, Slider, Dropdown or InputField. Widgets
-// among the objects kept across loads are an overlay on top (an advert card, a notice with a
-// button): while any of them can take the focus, navigation stays among them; otherwise it is
-// the running scene's. There is a focused widget whenever one is focusable: when it goes
-// (hidden, disabled, destroyed, its scene replaced) the focus falls to the first in reading
-// order, and an overlay that goes gives it back to where it was.
+// Focusable: a visible, interactable Button, Toggle, Slider, Dropdown or InputField that is
+// not marked otherwise (Widget::focusable). Widgets among the objects kept across loads are
+// an overlay on top (an advert card, a notice with a button): while any of them can take the
+// focus, navigation stays among them; otherwise it is the running scene's. There is a focused
+// widget whenever one is focusable: when it goes (hidden, disabled, destroyed, its scene
+// replaced) the focus falls to the first in reading order, and an overlay that goes gives it
+// back to where it was.
 //
 // Positions are compared on the 1920×1080 reference canvas (ui_layout.h), whatever the window.
 
@@ -26,7 +27,7 @@ class VirtualInput;
 
 enum class NavDirection { Up, Down, Left, Right };
 
-/// Visible, interactable, and a kind a player operates.
+/// Visible, interactable, focusable, and a kind a player operates.
 bool CanTakeFocus(const Widget& widget);
 
 struct UiNavigatorSettings {

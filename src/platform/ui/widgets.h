@@ -57,6 +57,10 @@ public:
     UiRect rect;
     Color color;
     bool interactable = true;
+    /// False: a pointer operates it but the keyboard and pad focus passes it by (the race
+    /// display's buttons, which have keys and pad buttons of their own: pad A, which also
+    /// throttles, must never press one).
+    bool focusable = true;
     /// Shown and operable: enabled and its object active.
     bool visible() const { return isActiveAndEnabled(); }
     /// Never reused while the process runs: what holds on to a widget across frames (the
@@ -83,6 +87,16 @@ public:
     Sprite sprite;
     /// For bars: how much of the picture shows, 0..1, from the left.
     float fillAmount = 1;
+};
+
+/// An on-screen driving button: a picture that, while a finger or the mouse holds it, adds
+/// `value` to the virtual axis `axis` (platform/input/on_screen_buttons.h; on_screen_controls.h
+/// keeps the two in step). No click, no focus.
+class AxisButton : public Image {
+public:
+    std::string axis;
+    float value = 1;
+    bool held = false;  ///< a pointer holds it, as of the last frame
 };
 
 class Button : public Widget {

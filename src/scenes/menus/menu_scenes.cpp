@@ -25,6 +25,7 @@
 #include "scenes/menu_art.h"
 #include "scenes/menus/championship_scene.h"
 #include "scenes/menus/menu_kit.h"
+#include "scenes/menus/options_scene.h"
 #include "scenes/register_scene.h"
 
 namespace torvex::menus {
@@ -259,9 +260,7 @@ void RegisterMenuScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kSelectCar), BuildGarage);
     RegisterScene(scenes, std::string(scene_names::kShop), BuildShop);
     RegisterScene(scenes, std::string(scene_names::kSelectCircuit), BuildCircuitSelection);
-    RegisterScene(scenes, std::string(scene_names::kOptions),
-                  ComingSoonScreen("Options", "The race camera, the steering, damage and sound are set here.",
-                                   scene_names::kMainMenu, true));
+    RegisterScene(scenes, std::string(scene_names::kOptions), BuildOptionsScreen);
     RegisterScene(scenes, std::string(scene_names::kChampionship), BuildChampionship);
     RegisterScene(scenes, std::string(scene_names::kMenuMulti),
                   ComingSoonScreen("Multiplayer", "The online challenge, and races against other players.",

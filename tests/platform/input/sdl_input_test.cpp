@@ -282,6 +282,53 @@ TEST_F(SdlInputTest, KeysForTheMenus) {
     }
 }
 
+TEST_F(SdlInputTest, TheRacesOwnKeysAndPadButtons) {
+    auto held = [this](SdlInput& sdl) {
+        sdl.BeginFrame();
+        std::string out;
+        for (std::string_view b : {buttons::kPause, buttons::kDrs, buttons::kReset, buttons::kCamera, buttons::kCancel})
+            if (input.GetButton(b)) out += (out.empty() ? "" : " ") + std::string(b);
+        return out;
+    };
+    struct Row { const char* what; SDL_Scancode key; const char* expect; };
+    const Row keys[] = {
+        {"Escape: the way back and the pause key at once", SDL_SCANCODE_ESCAPE, "Pause Cancel"},
+        {"P", SDL_SCANCODE_P, "Pause"},
+        {"left Shift", SDL_SCANCODE_LSHIFT, "DRS"},
+        {"F", SDL_SCANCODE_F, "DRS"},
+        {"R", SDL_SCANCODE_R, "Reset"},
+        {"C", SDL_SCANCODE_C, "Camera"},
+        {"space brakes, nothing more", SDL_SCANCODE_SPACE, ""},
+    };
+    SdlInput sdl(input);
+    for (const Row& r : keys) {
+        SCOPED_TRACE(r.what);
+        sdl.HandleEvent(Key(r.key, true));
+        EXPECT_EQ(held(sdl), r.expect);
+        sdl.HandleEvent(Key(r.key, false));
+        EXPECT_EQ(held(sdl), "");
+    }
+    VirtualPad pad;
+    if (!pad.ok()) GTEST_SKIP() << "SDL has no virtual joysticks here: " << SDL_GetError();
+    Pump(sdl);
+    struct PadRow { const char* what; SDL_GameControllerButton button; const char* expect; };
+    const PadRow pads[] = {
+        {"Start", SDL_CONTROLLER_BUTTON_START, "Pause"},
+        {"left shoulder", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "DRS"},
+        {"Y", SDL_CONTROLLER_BUTTON_Y, "Reset"},
+        {"right shoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, "Camera"},
+        {"B: the way back only, never a pause", SDL_CONTROLLER_BUTTON_B, "Cancel"},
+    };
+    for (const PadRow& r : pads) {
+        SCOPED_TRACE(r.what);
+        sdl.HandleEvent(Button(pad.id(), r.button, true));
+        sdl.HandleEvent(Button(pad.id(), r.button, false));
+        EXPECT_EQ(held(sdl), r.expect) << "a press shorter than a frame counts";
+        EXPECT_EQ(held(sdl), "");
+    }
+    EXPECT_EQ(input.tiltSensor(), TiltSensor::None) << "SDL's virtual pads have no motion sensor, nor this machine";
+}
+
 TEST_F(SdlInputTest, QAndETiltWhileHeld) {
     SdlInput sdl(input);
     struct Row { const char* what; SDL_Scancode key; float x; };

@@ -101,6 +101,15 @@ void PaintImage(Image& img, const ScreenRect& r, PaintContext& ctx) {
     if (ImTextureID tex = SpriteTexture(img.sprite, ctx)) dl->AddImage(tex, Min(r), max, {0, 0}, {fill, 1}, U32(img.color));
 }
 
+void PaintAxisButton(AxisButton& a, const ScreenRect& r, PaintContext& ctx) {
+    // Held, it sinks a little and shows at full strength: the finger covers most of it.
+    if (!a.held) return PaintImage(a, r, ctx);
+    const ScreenRect s{r.x + r.width * 0.03f, r.y + r.height * 0.03f, r.width * 0.94f, r.height * 0.94f};
+    if (!a.sprite) return;
+    if (ImTextureID tex = SpriteTexture(a.sprite, ctx))
+        ImGui::GetWindowDrawList()->AddImage(tex, Min(s), Max(s), {0, 0}, {1, 1}, U32({a.color.r, a.color.g, a.color.b, 1}));
+}
+
 void PaintButton(Button& b, const ScreenRect& r, PaintContext& ctx) {
     const bool live = b.interactable && ctx.interactive;
     bool held = false, hovered = false;
@@ -260,6 +269,7 @@ void PaintFocusRing(const Widget& widget, const PaintContext& ctx) {
 void PaintWidget(Widget& widget, PaintContext& ctx) {
     const ScreenRect r = LayoutRect(widget.rect, ctx.screenWidth, ctx.screenHeight);
     if (auto* t = dynamic_cast<Text*>(&widget)) return PaintText(*t, r, ctx);
+    if (auto* a = dynamic_cast<AxisButton*>(&widget)) return PaintAxisButton(*a, r, ctx);
     if (auto* i = dynamic_cast<Image*>(&widget)) return PaintImage(*i, r, ctx);
     if (auto* b = dynamic_cast<Button*>(&widget)) return PaintButton(*b, r, ctx);
     if (auto* g = dynamic_cast<Toggle*>(&widget)) return PaintToggle(*g, r, ctx);

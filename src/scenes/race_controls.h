@@ -1,0 +1,29 @@
+#pragma once
+// The race's controls on its "Canvas": the pause button and the two pause menus (offline and
+// online, with the keys and pad buttons listed), the DRS button, the damage bar with the pits
+// message, the reset button, the on-screen driving buttons of both steering methods, the
+// options panel, and the race's own keys.
+
+namespace torvex {
+
+class Dot_Truck_Controller;
+class GameObject;
+class Options;
+class OptionsCanvas;
+class PauseControl;
+class Scene;
+
+struct RaceControls {
+    PauseControl* pause = nullptr;
+    Options* options = nullptr;        ///< the race's options panel
+    OptionsCanvas* layout = nullptr;   ///< on "Canvas": the driving buttons and the reset button
+};
+
+/// The controls on the race display, on the scene's "Canvas" (it must have one), under
+/// whatever the canvas gets later: the driving buttons, the pause, DRS and reset buttons, the
+/// damage bar and the pits message. The pause control goes on `controller`.
+RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, Dot_Truck_Controller& car);
+/// Then the two pause menus and the options panel, over everything else on the canvas.
+void BuildPauseMenus(Scene& scene, RaceControls& controls, Dot_Truck_Controller& car);
+
+}  // namespace torvex

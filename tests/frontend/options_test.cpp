@@ -1,0 +1,295 @@
+// The options on their own screen and in a race's panel: what each handler stores, what it does
+// to the running race at once, the driving buttons it shows, the reset button and the race's
+// own keys.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/prefs_keys.h"
+#include "frontend/menu_context.h"
+#include "frontend/music.h"
+#include "frontend/options.h"
+#include "frontend/options_canvas.h"
+#include "frontend/race_keys.h"
+#include "platform/audio/audio_source.h"
+#include "platform/input/virtual_input.h"
+#include "race/dot_truck_controller.h"
+#include "race/pause_control.h"
+#include "race/pit_sounds.h"
+#include "scenes/race_kit.h"
+
+namespace torvex {
+namespace {
+
+/// Which of a set of objects are shown, as a string of 0s and 1s.
+std::string Shown(std::initializer_list<const GameObject*> objects) {
+    std::string s;
+    for (const GameObject* g : objects) s += g && g->activeSelf() ? '1' : '0';
+    return s;
+}
+
+std::string CameraMarks(const Options& o) { return Shown({o.checkCam1, o.checkCam2, o.checkCam3, o.checkCam4}); }
+std::string SteeringMarks(const Options& o) { return Shown({o.checkTouch, o.checkGyro}); }
+std::string TouchPads(const OptionsCanvas& c) {
+    return Shown({c.aceleradorNormal, c.frenoNormal, c.reversaNormal, c.izqNormal, c.derNormal});
+}
+std::string TiltPads(const OptionsCanvas& c) { return Shown({c.aceleradorGiro, c.frenoGiro, c.reversaGiro}); }
+
+class OptionsScreen : public testing::MenuContext {
+protected:
+    int MusicObjects() {
+        int n = 0;
+        for (Scene* s : {&rt.scenes().active(), &rt.scenes().kept()})
+            for (const auto& g : s->objects()) n += !g->destroyed() && g->GetComponent<Music>() != nullptr;
+        return n;
+    }
+};
+
+TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresTheRateReadAtStart) {
+    ToMainMenu();
+    ASSERT_TRUE(ui.Press("Options"));
+    ASSERT_TRUE(ui.Expect("Options"));
+    const Options& o = Screen<Options>();
+    EXPECT_TRUE(o.inOptionsScene());
+    EXPECT_EQ(CameraMarks(o), "1000");
+    EXPECT_EQ(SteeringMarks(o), "10");
+    EXPECT_FALSE(o.damage->isOn());
+    EXPECT_FALSE(o.sound->isOn());
+    EXPECT_EQ(o.sliderSteeringRate->value(), 1.0f) << "the slider keeps its own value";
+    EXPECT_EQ(o.textSteeringRate->text, "") << "no caption until the slider moves";
+    EXPECT_TRUE(prefs.Entries().empty()) << "opening stores nothing";
+    ASSERT_TRUE(ui.Press("Back"));
+    EXPECT_TRUE(ui.Expect("MainMenu"));
+    ASSERT_TRUE(prefs.HasKey(prefkeys::kSteeringRateTouch));
+    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 0.0f) << "the rate read at start";
+    EXPECT_EQ(MusicObjects(), 1) << "the old music went; the main menu made its own";
+}
+
+TEST_F(OptionsScreen, OnTheScreenEachHandlerIsStoredAndTheMusicStays) {
+    prefs.SetFloat(prefkeys::kSteeringRateGyro, 1.5f);
+    ToMainMenu();
+    ASSERT_TRUE(ui.Press("Options"));
+    Options& o = Screen<Options>();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<void()> check;
+    } steps[] = {
+        {"camera 3", [&] { ASSERT_TRUE(ui.Press("SelectCam3")); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kCamera), 3);
+             EXPECT_EQ(CameraMarks(o), "0010");
+         }},
+        {"tilt", [&] { ASSERT_TRUE(ui.Press("SelectGyro")); },
+         [&] {
+             EXPECT_EQ(prefs.GetString(prefkeys::kControls), "Gyro");
+             EXPECT_EQ(SteeringMarks(o), "01");
+             EXPECT_EQ(o.sliderSteeringRate->value(), 1.5f) << "tilt's own rate";
+             EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 1.5");
+         }},
+        {"damage on", [&] { o.damage->SetIsOn(true); },
+         [&] { EXPECT_EQ(prefs.GetInt(prefkeys::kDamage), 1); }},
+        {"sound on", [&] { o.sound->SetIsOn(true); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kSound), 1);
+             EXPECT_EQ(MusicObjects(), 1) << "no race here: the music is left alone";
+         }},
+        {"sound off", [&] { o.sound->SetIsOn(false); },
+         [&] { EXPECT_EQ(prefs.GetInt(prefkeys::kSound), 0); }},
+        {"the slider", [&] { o.sliderSteeringRate->SetValue(0.75f); },
+         [&] {
+             EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 0.75");
+             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 1.5f) << "stored only on the way out";
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        s.check();
+    }
+    ASSERT_TRUE(ui.Press("Back"));
+    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 0.75f);
+    EXPECT_FALSE(prefs.HasKey(prefkeys::kSteeringRateTouch)) << "only the method in use";
+}
+
+class RaceOptions : public testing::GameContext {
+protected:
+    const RaceParts* race = nullptr;
+    Dot_Truck_Controller* car = nullptr;
+
+    void LoadRace(int raceType) {
+        prefs.SetInt(prefkeys::kTipoCarrera, raceType);
+        prefs.SetInt(prefkeys::kLaps, 3);
+        Load("TestCircuit");
+        race = rt.scenes().active().FindSystem<RaceParts>();
+        ASSERT_NE(race, nullptr);
+        car = race->player;
+    }
+    /// Paused, with the options panel open and started.
+    void OpenPanel() {
+        race->pause->PauseButton();
+        Frames(1);
+        race->pause->Options();
+        Frames(1);
+        ASSERT_TRUE(race->options->isActiveAndEnabled());
+    }
+    std::string Rigs() { return Shown({car->c1, car->c2, car->c3, car->c4}); }
+};
+
+TEST_F(RaceOptions, EachOptionIsStoredAndAppliedToTheRaceAtOnce) {
+    prefs.SetString(prefkeys::kControls, "Touch");
+    prefs.SetFloat(prefkeys::kSteeringRateTouch, 0.75f);
+    prefs.SetFloat(prefkeys::kSteeringRateGyro, 1.5f);
+    LoadRace(2);
+    rt.scenes().active().CreateObject("Music");  // stands for the menus' music, kept through the race
+    OpenPanel();
+    Options& o = *race->options;
+    const OptionsCanvas& layout = *race->layout;
+    ASSERT_EQ(o.sliderSteeringRate->value(), 0.75f);
+    ASSERT_EQ(TouchPads(layout), "11111");
+    auto* voice = Object("PIT-IN").GetComponent<BoxVoice>();
+    auto* box = Object("PIT-BOX").GetComponent<Box>();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<void()> check;
+    } steps[] = {
+        {"camera 2", [&] { o.SelectCam2(); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kCamera), 2);
+             EXPECT_EQ(Rigs(), "0100");
+             EXPECT_EQ(CameraMarks(o), "0100");
+         }},
+        {"camera 4", [&] { o.SelectCam4(); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kCamera), 4);
+             EXPECT_EQ(Rigs(), "0001");
+         }},
+        {"tilt", [&] { o.SelectGyro(); },
+         [&] {
+             EXPECT_EQ(prefs.GetString(prefkeys::kControls), "Gyro");
+             EXPECT_TRUE(car->tiltSteering());
+             EXPECT_EQ(TouchPads(layout), "00000");
+             EXPECT_EQ(TiltPads(layout), "111");
+             EXPECT_EQ(SteeringMarks(o), "01");
+             EXPECT_EQ(o.sliderSteeringRate->value(), 1.5f);
+         }},
+        {"buttons", [&] { o.SelectTouch(); },
+         [&] {
+             EXPECT_EQ(prefs.GetString(prefkeys::kControls), "Touch");
+             EXPECT_FALSE(car->tiltSteering());
+             EXPECT_EQ(TouchPads(layout), "11111");
+             EXPECT_EQ(TiltPads(layout), "000");
+             EXPECT_EQ(o.sliderSteeringRate->value(), 0.75f) << "each method keeps its own rate";
+         }},
+        {"damage on", [&] { o.damage->SetIsOn(true); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kDamage), 1);
+             EXPECT_TRUE(car->damageEnabled());
+         }},
+        {"damage off", [&] { o.damage->SetIsOn(false); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kDamage), 0);
+             EXPECT_FALSE(car->damageEnabled());
+         }},
+        {"sound on", [&] { o.sound->SetIsOn(true); },
+         [&] {
+             EXPECT_EQ(prefs.GetInt(prefkeys::kSound), 1);
+             EXPECT_TRUE(car->soundEnabled());
+             EXPECT_TRUE(voice->soundOn());
+             EXPECT_TRUE(box->soundOn());
+             EXPECT_EQ(rt.scenes().Find("Music"), nullptr) << "the menus' music goes";
+         }},
+        {"the slider", [&] { o.sliderSteeringRate->SetValue(1.25f); },
+         [&] {
+             EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 1.25");
+             EXPECT_EQ(car->storedSteeringRate(), 1.25f) << "given to the car at once";
+             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 0.75f);
+         }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        s.check();
+        Frames(1);
+    }
+    o.Back();
+    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 1.25f);
+    Frames(1);
+    EXPECT_FALSE(race->pause->optionsPanel->activeSelf());
+    EXPECT_TRUE(race->pause->pauseMenu->activeSelf()) << "back to the pause menu, still paused";
+    EXPECT_TRUE(PauseControl::isPause);
+}
+
+TEST_F(RaceOptions, TheDrivingButtonsFollowTheMethodExactly) {
+    struct Case {
+        const char* controls;  // null: no key
+        const char* touch;
+        const char* tilt;
+    } cases[] = {
+        {nullptr, "11111", "000"}, {"Touch", "11111", "000"}, {"Gyro", "00000", "111"},
+        {"touch", "00000", "111"}, {"", "00000", "111"},  // anything but exactly "Touch" is tilt
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controls ? c.controls : "no key");
+        prefs.DeleteAll();
+        if (c.controls) prefs.SetString(prefkeys::kControls, c.controls);
+        LoadRace(2);
+        EXPECT_EQ(TouchPads(*race->layout), c.touch);
+        EXPECT_EQ(TiltPads(*race->layout), c.tilt);
+        EXPECT_EQ(car->tiltSteering(), std::string(c.tilt) == "111") << "the car agrees";
+    }
+}
+
+TEST_F(RaceOptions, TheResetButtonAndKeyPutTheCarBackExceptOnlineOrPaused) {
+    struct Case {
+        const char* what;
+        int raceType;
+        std::function<void()> press;
+        bool paused;
+        bool reset;
+    } cases[] = {
+        {"the button", 2, [this] { race->layout->SetRestartButton(); }, false, true},
+        {"the key", 2, [] { Input().SetButton(buttons::kReset, true); }, false, true},
+        {"the key while paused", 2, [] { Input().SetButton(buttons::kReset, true); }, true, false},
+        {"the button online", 5, [this] { race->layout->SetRestartButton(); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input().Reset();
+        LoadRace(c.raceType);
+        Frames(1);
+        if (c.paused) {
+            race->pause->PauseButton();
+            Frames(1);
+        }
+        const Vector3 away = car->racingLine()[3]->position() + Vector3{30, 5, 30};
+        car->transform().SetPosition(away);
+        c.press();
+        Frames(1);
+        Input().SetButton(buttons::kReset, false);
+        const bool moved = Distance(car->transform().position(), away) > 1;
+        EXPECT_EQ(moved, c.reset);
+        EXPECT_EQ(race->layout->GetRestart(), c.raceType == 5) << "online, only noted";
+    }
+}
+
+TEST_F(RaceOptions, TheCameraKeyStepsRoundTheFourAndStoresEach) {
+    prefs.SetInt(prefkeys::kCamera, 3);
+    LoadRace(2);
+    EXPECT_EQ(Rigs(), "0010");
+    for (int expect : {4, 1, 2, 3}) {
+        Input().SetButton(buttons::kCamera, true);
+        Frames(3);  // held: one step
+        Input().SetButton(buttons::kCamera, false);
+        Frames(1);
+        EXPECT_EQ(prefs.GetInt(prefkeys::kCamera), expect);
+        EXPECT_EQ(Rigs(), std::string("0000").replace(static_cast<size_t>(expect - 1), 1, "1"));
+    }
+    prefs.SetInt(prefkeys::kCamera, 9);  // not a camera: the next is 2, after camera 1
+    EXPECT_EQ(RaceKeys::NextCamera(), 2);
+}
+
+}  // namespace
+}  // namespace torvex
