@@ -1,8 +1,9 @@
 // The road from the menus to the grid: from "Next" on circuit selection to the first frame of
 // the race, for every circuit, headless and in a window (offscreen at 1280×720, each scene
 // dressed for the view as the game does, the first race frame drawn). Counters: the slowest
-// circuit and its time, and the mean. Then memory over two rounds of every menu scene and
-// every circuit in a row: what the second round adds shows a leak across scene loads.
+// circuit and its time, and the mean. Then memory over two rounds of every menu scene, a walk
+// through all the circuits on the selection screen, and every circuit in a row: what the
+// second round adds shows a leak across scene loads.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 #include "apps/sim/ui_driver.h"
 #include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
+#include "frontend/select_circuit.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
@@ -131,6 +133,17 @@ void VisitAll(Runtime& rt, View& v) {
         glFinish();
     };
     for (const char* m : kMenus) visit(m);
+    // A player browsing every circuit on the selection screen, one picture drawn at a time.
+    visit("SelectCircuit");
+    SelectCircuit* select = nullptr;
+    for (const auto& g : rt.scenes().active().objects())
+        if (auto* c = g->GetComponent<SelectCircuit>()) select = c;
+    for (int i = 0; select && i < CircuitCatalogue::kCount; ++i) {
+        select->NextCircuit();
+        rt.RunFrames(1);
+        v.view->Draw(rt.scenes(), kWidth, kHeight, 1.0f / 60.0f);
+    }
+    glFinish();
     for (const Circuit& c : CircuitCatalogue::All()) visit(c.scene);
 }
 

@@ -352,7 +352,7 @@ RgbaImage DrawCard(int width) {
 }
 
 void RegisterCardArt() {
-    if (!Sprites().Find(kCardSprite)) Sprites().Register(std::string(kCardSprite), DrawCard(1600));
+    if (!Sprites().Has(kCardSprite)) Sprites().Register(std::string(kCardSprite), DrawCard(1600));
 }
 
 }  // namespace house_ad

@@ -47,7 +47,7 @@ RgbaImage Wheel(Color rim, Color grip) {
 }  // namespace
 
 void RegisterHudIcons() {
-    if (Sprites().Find("volante") && Sprites().Find("volante_accelerate") && Sprites().Find("volante_brake")) return;
+    if (Sprites().Has("volante") && Sprites().Has("volante_accelerate") && Sprites().Has("volante_brake")) return;
     const Color rim{0.95f, 0.95f, 0.95f, 1};
     Sprites().Register("volante", Wheel(rim, {0.75f, 0.75f, 0.78f, 1}));
     Sprites().Register("volante_accelerate", Wheel(rim, {0.2f, 0.85f, 0.3f, 1}));

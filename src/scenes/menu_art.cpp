@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/circuit_catalogue.h"
@@ -43,7 +43,7 @@ constexpr Color kAmber{1.0f, 0.74f, 0.1f, 1};
 /// Registers `draw()` under `name` unless a picture has that name already.
 template <class Draw>
 void Ensure(std::string_view name, Draw&& draw) {
-    if (!Sprites().Find(name)) Sprites().Register(std::string(name), draw());
+    if (!Sprites().Has(name)) Sprites().Register(std::string(name), draw());
 }
 
 float Smooth(float t) {
@@ -733,50 +733,42 @@ void RegisterMenuArt() {
 }
 
 void RegisterCircuitArt() {
-    // What each circuit still lacks, drawn on every core at once (each picture on its own is
-    // plain arithmetic), then logged and registered here, in catalogue order.
-    struct Job {
-        const Circuit* circuit;
-        bool picture, background;
-        RgbaImage pictureImage, backgroundImage;
-        std::string error;
-    };
-    std::vector<Job> jobs;
+    // Each picture is drawn when a screen first shows it (about 20 ms a circuit) and let go
+    // when the window trims the registry: twenty-nine circuits' worth would hold 90 MB.
     for (const Circuit& c : CircuitCatalogue::All()) {
-        const bool picture = !Sprites().Find(c.selectionSprite), background = !Sprites().Find(c.selectionBackground);
-        if (picture || background) jobs.push_back({&c, picture, background, {}, {}, {}});
-    }
-    if (jobs.empty()) return;
-    auto draw = [](Job& job) {
-        const Circuit& c = *job.circuit;
-        const circuits::Venue venue = circuits::VenueFor(c.scene);
-        Result<circuits::CircuitData> data = circuits::LoadCircuitFile(circuits::CircuitFilePath(c.number, c.scene));
-        if (!data) {
-            job.error = data.error();
-            if (job.picture) job.pictureImage = NameCard(c);
-            if (job.background) job.backgroundImage = Background(c, venue, nullptr);
-            return;
-        }
-        const circuits::Centreline line(data->controlPoints);
-        if (job.picture) job.pictureImage = CircuitPicture(*data, line);
-        if (job.background) job.backgroundImage = Background(c, venue, &line);
-    };
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) draw(jobs[i]);
-        art::ReleaseSpares();
-    };
-    const size_t helpers = std::min<size_t>(jobs.size(), std::max(1U, std::thread::hardware_concurrency())) - 1;
-    std::vector<std::thread> pool;
-    for (size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
-
-    for (Job& job : jobs) {
-        const Circuit& c = *job.circuit;
-        if (!job.error.empty()) Log::Write("Circuit selection: " + job.error + "; showing the name instead");
-        if (job.picture) Sprites().Register(std::string(c.selectionSprite), std::move(job.pictureImage));
-        if (job.background) Sprites().Register(std::string(c.selectionBackground), std::move(job.backgroundImage));
+        const bool picture = !Sprites().Has(c.selectionSprite), background = !Sprites().Has(c.selectionBackground);
+        if (!picture && !background) continue;
+        struct Source {
+            const Circuit* circuit;
+            std::string path;  // where the file is as registered, whatever the data root becomes
+            bool logged = false;
+            Result<circuits::CircuitData> Load() {
+                Result<circuits::CircuitData> data = circuits::LoadCircuitFile(path);
+                if (!data && !logged) {
+                    logged = true;  // one line for the circuit, whichever picture comes first
+                    Log::Write("Circuit selection: " + data.error() + "; showing the name instead");
+                }
+                return data;
+            }
+        };
+        auto source = std::make_shared<Source>(Source{&c, circuits::CircuitFilePath(c.number, c.scene)});
+        if (picture)
+            Sprites().RegisterMaker(std::string(c.selectionSprite), [source] {
+                Result<circuits::CircuitData> data = source->Load();
+                RgbaImage image = data ? CircuitPicture(*data, circuits::Centreline(data->controlPoints)) : NameCard(*source->circuit);
+                art::ReleaseSpares();
+                return image;
+            });
+        if (background)
+            Sprites().RegisterMaker(std::string(c.selectionBackground), [source] {
+                const Circuit& circuit = *source->circuit;
+                Result<circuits::CircuitData> data = source->Load();
+                std::optional<circuits::Centreline> line;
+                if (data) line.emplace(data->controlPoints);
+                RgbaImage image = Background(circuit, circuits::VenueFor(circuit.scene), line ? &*line : nullptr);
+                art::ReleaseSpares();
+                return image;
+            });
     }
 }
 

@@ -56,8 +56,9 @@ void RegisterMenuArt();
 
 /// Registers every catalogue circuit's picture (its `selectionSprite`) and background (its
 /// `selectionBackground`), drawn from the circuit files (each only when the registry lacks it).
-/// A circuit whose file cannot be read gets a plain card with its name, and one log line.
-/// The pictures are drawn on every core at once and registered in catalogue order.
+/// Each is registered as its maker: drawn when first looked up, from the file where it was at
+/// registration. A circuit whose file cannot be read gets a plain card with its name, and one
+/// log line when it is drawn.
 void RegisterCircuitArt();
 
 /// The preview's road width over the circuit's longest side: far wider than the real road, so

@@ -247,7 +247,7 @@ RgbaImage Coin() {
 }
 
 void Add(std::string_view name, RgbaImage (*draw)()) {
-    if (!Sprites().Find(name)) Sprites().Register(std::string(name), draw());
+    if (!Sprites().Has(name)) Sprites().Register(std::string(name), draw());
 }
 
 }  // namespace

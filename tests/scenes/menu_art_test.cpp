@@ -260,6 +260,17 @@ TEST(CircuitArtTest, AFileThatCannotBeReadGetsACardWithOneLogLine) {
     {
         LogCapture log;
         RegisterCircuitArt();
+        EXPECT_TRUE(log.lines().empty()) << "nothing is read before a picture is shown";
+        for (const Circuit& c : CircuitCatalogue::All()) {
+            (void)Sprite(c.selectionSprite);
+            (void)Sprite(c.selectionBackground);
+        }
+        ::setenv("TORVEX_DATA_ROOT", "/nonexistent", 1);  // each was bound to its file at registration
+        Sprites().Trim(0);
+        for (const Circuit& c : CircuitCatalogue::All()) {
+            (void)Sprite(c.selectionSprite);
+            (void)Sprite(c.selectionBackground);
+        }
         lines = log.lines();
     }
     if (saved) ::setenv("TORVEX_DATA_ROOT", saved->c_str(), 1);

@@ -6,16 +6,14 @@
 //
 // Each circuit shows its background with its picture over it, as circuit selection stacks
 // them, and its number and name. --dump also writes every sprite at full size as DIR/NAME.png.
-// Prints how long registering took; --time only registers and prints that.
+// Prints how long drawing took; --time only draws and prints that.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/circuit_catalogue.h"
@@ -93,23 +91,26 @@ int main(int argc, char** argv) {
         std::cerr << "usage: torvex-menu-art-sheet OUT.png [--dump DIR] | --time\n";
         return 2;
     }
-    // Wall time, and processor time summed over threads (what one core alone would take).
+    // Circuit pictures are drawn when first looked up: time each circuit's pair.
     using Clock = std::chrono::steady_clock;
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     const auto t0 = Clock::now();
-    const std::clock_t c0 = std::clock();
     menu_art::RegisterMenuArt();
     const auto t1 = Clock::now();
-    const std::clock_t c1 = std::clock();
     menu_art::RegisterCircuitArt();
+    double total = 0, slowest = 0;
+    for (const Circuit& c : CircuitCatalogue::All()) {
+        const auto a = Clock::now();
+        (void)Sprites().Find(c.selectionSprite);
+        (void)Sprites().Find(c.selectionBackground);
+        const double one = ms(a, Clock::now());
+        total += one, slowest = std::max(slowest, one);
+    }
     const auto t2 = Clock::now();
-    const std::clock_t c2 = std::clock();
-    menu_art::RegisterCircuitArt();  // everything there: nothing to draw
+    for (const Circuit& c : CircuitCatalogue::All()) (void)Sprites().Find(c.selectionSprite);
     const auto t3 = Clock::now();
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    auto cpu = [](std::clock_t a, std::clock_t b) { return 1000.0 * static_cast<double>(b - a) / CLOCKS_PER_SEC; };
-    std::cout << "menu art " << ms(t0, t1) << " ms (" << cpu(c0, c1) << " ms processor)\ncircuit art " << ms(t1, t2)
-              << " ms (" << cpu(c1, c2) << " ms processor, " << std::thread::hardware_concurrency()
-              << " cores)\nagain, all there: " << ms(t2, t3) << " ms\n";
+    std::cout << "menu art " << ms(t0, t1) << " ms\ncircuit art " << total << " ms for " << CircuitCatalogue::kCount
+              << " circuits, the slowest " << slowest << " ms\nagain, all there: " << ms(t2, t3) << " ms\n";
     if (timeOnly) return 0;
 
     const std::vector<std::vector<std::string_view>> rows = {

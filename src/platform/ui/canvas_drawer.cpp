@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/scene_manager.h"
+#include "platform/render/sprite_registry.h"
 #include "platform/ui/internal/imgui_gl.h"
 #include "platform/ui/internal/ui_font.h"
 #include "platform/ui/internal/widget_painter.h"
@@ -19,6 +20,9 @@ namespace torvex {
 
 using ui_internal::ImGuiGl;
 using ui_internal::UiFonts;
+
+/// What sprite textures may hold on the graphics side beyond those drawn in the frame.
+constexpr size_t kSpriteTexturesKeptBytes = size_t{16} << 20;
 
 struct CanvasDrawer::Impl {
     ImGuiContext* context = nullptr;
@@ -173,6 +177,10 @@ void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt, U
 
     triangles_ = 0;
     drawCalls_ = g.gl.Render(*ImGui::GetDrawData(), width, height, &triangles_);
+    // Pictures drawn on demand (a circuit's, say) go once others have pushed them out, and
+    // textures of pictures off the screen once they pass their budget.
+    Sprites().Trim(kMadeSpritesKeptBytes);
+    g.gl.ForgetUnusedSprites(kSpriteTexturesKeptBytes);
 }
 
 }  // namespace torvex

@@ -90,7 +90,7 @@ Sprite Named(std::string_view name) { return {std::string(name)}; }
 }  // namespace
 
 void RegisterTrophy() {
-    if (!Sprites().Find(kTrophySprite)) Sprites().Register(std::string(kTrophySprite), Trophy());
+    if (!Sprites().Has(kTrophySprite)) Sprites().Register(std::string(kTrophySprite), Trophy());
 }
 
 void BuildChampionship(Scene& scene) {

@@ -2,8 +2,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/render/image.h"
 
@@ -33,7 +35,8 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
-GLuint MakeTexture(int w, int h, const void* rgba) {
+/// A bound texture, smoothed and clamped, to be filled.
+GLuint NewTexture() {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
@@ -42,6 +45,11 @@ GLuint MakeTexture(int w, int h, const void* rgba) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return t;
+}
+
+GLuint MakeTexture(int w, int h, const void* rgba) {
+    const GLuint t = NewTexture();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return t;
 }
@@ -79,19 +87,43 @@ void ImGuiGl::UploadFonts() {
     ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    // Coverage only, read back as white with that alpha: a quarter of an RGBA atlas.
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
-    fontTexture_ = MakeTexture(w, h, pixels);
+    fontTexture_ = NewTexture();
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
+    io.Fonts->ClearTexData();  // the texture has it; the glyphs stay for laying out text
 }
 
 GLuint ImGuiGl::SpriteTexture(const std::string& name, const RgbaImage& image, uint64_t revision) {
     auto& t = sprites_[name];
+    t.lastFrame = frame_;
     if (t.id && t.revision == revision) return t.id;
     if (t.id) glDeleteTextures(1, &t.id);
     t.id = MakeTexture(image.width, image.height, image.pixels.data());
+    t.bytes = image.pixels.size();
     t.revision = revision;
     return t.id;
+}
+
+void ImGuiGl::ForgetUnusedSprites(size_t keptBytes) {
+    size_t held = 0;
+    std::vector<decltype(sprites_)::iterator> idle;
+    for (auto it = sprites_.begin(); it != sprites_.end(); ++it) {
+        held += it->second.bytes;
+        if (it->second.lastFrame != frame_) idle.push_back(it);
+    }
+    std::sort(idle.begin(), idle.end(), [](auto a, auto b) { return a->second.lastFrame < b->second.lastFrame; });
+    for (auto it : idle) {
+        if (held <= keptBytes) break;
+        held -= it->second.bytes;
+        glDeleteTextures(1, &it->second.id);
+        sprites_.erase(it);
+    }
+    ++frame_;
 }
 
 int ImGuiGl::Render(const ImDrawData& data, int fbWidth, int fbHeight, long* triangles) {

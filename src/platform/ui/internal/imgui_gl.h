@@ -5,6 +5,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,15 +34,21 @@ public:
     int Render(const ImDrawData& data, int fbWidth, int fbHeight, long* triangles);
     /// The texture of a sprite, made or remade when its revision changes.
     GLuint SpriteTexture(const std::string& name, const RgbaImage& image, uint64_t revision);
+    /// Ends a frame: deletes the textures of sprites not drawn in it, the longest unseen first,
+    /// until all of them hold at most `keptBytes`.
+    void ForgetUnusedSprites(size_t keptBytes);
 
 private:
     struct Texture {
         GLuint id = 0;
         uint64_t revision = 0;
+        uint64_t lastFrame = 0;
+        size_t bytes = 0;
     };
     render_internal::GlProgram program_;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0, fontTexture_ = 0;
     std::map<std::string, Texture, std::less<>> sprites_;
+    uint64_t frame_ = 0;
 };
 
 }  // namespace torvex::ui_internal
