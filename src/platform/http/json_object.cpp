@@ -67,6 +67,9 @@ std::optional<JsonObject> ParseJsonObject(std::string_view body) {
     } catch (const nlohmann::json::parse_error& e) {
         // e.what() quotes the body around the error; the byte offset is enough.
         return fail("malformed at byte " + std::to_string(e.byte));
+    } catch (const nlohmann::json::exception&) {
+        // A number too large for a double; the message would quote it.
+        return fail("a number out of range");
     }
     if (!value.is_object()) return fail(std::string("a JSON ") + value.type_name() + ", not an object");
     return JsonObject(std::make_shared<const JsonObject::Node>(JsonObject::Node{std::move(value)}));

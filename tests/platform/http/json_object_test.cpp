@@ -135,6 +135,8 @@ const BadBody kBadBodies[] = {
     {"null", "null"},
     {"invalid UTF-8 in a string", "{\"name\":\"\xff\xfe\"}"},
     {"a zero byte inside", std::string("{\"a\":\"1\"}\0", 10)},
+    {"a number past what a double holds, at the top", "3E3666666366.69"},
+    {"a number past what a double holds, in a field", R"({"time":1e999,"tok-8812":1})"},
 };
 
 TEST(JsonObject, ABodyThatIsNotOneObjectIsRefusedWithOneLogLine) {
