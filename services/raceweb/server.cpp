@@ -173,6 +173,8 @@ Result<std::unique_ptr<Server>> Server::Start(Storage& storage, const ServerOpti
     server->daemon_ = std::make_unique<Daemon>();
     server->daemon_->mhd = MHD_start_daemon(
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &ServerCallbacks::Access, server.get(),
+        // The logger first, so that the library's messages about the options reach it too.
+        MHD_OPTION_EXTERNAL_LOGGER, &ServerCallbacks::LibraryLog, server.get(),
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&listen),
         MHD_OPTION_THREAD_POOL_SIZE, options.threads,
         MHD_OPTION_CONNECTION_TIMEOUT, options.connectionTimeoutS,
@@ -180,7 +182,6 @@ Result<std::unique_ptr<Server>> Server::Start(Storage& storage, const ServerOpti
         MHD_OPTION_CONNECTION_LIMIT, options.maxConnections,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.connectionMemoryBytes,
         MHD_OPTION_NOTIFY_COMPLETED, &ServerCallbacks::Completed, nullptr,
-        MHD_OPTION_EXTERNAL_LOGGER, &ServerCallbacks::LibraryLog, server.get(),
         MHD_OPTION_END);
     if (!server->daemon_->mhd)
         return Fail("cannot listen on " + options.address + ":" + std::to_string(options.port));

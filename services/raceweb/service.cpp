@@ -102,7 +102,14 @@ Reply Service::ReportLap(const Request& request) {
     if (!minMs) return ErrorReply(409, "the challenge's track has no circuit");
     if (lap->timeMs < *minMs) return ErrorReply(400, "lap time faster than the circuit allows");
     Result<bool> record = storage_.ReportLap(*lap);
-    if (!record) return StorageFailed("lap report", record.error());
+    if (!record) {
+        // The store refuses a lap whose challenge was replaced after the check above: that is
+        // the client's late report, not a failure.
+        Result<std::optional<Challenge>> now = storage_.CurrentChallenge();
+        if (now && (!*now || (*now)->id != lap->challengeId || (*now)->track != lap->track))
+            return ErrorReply(409, "not the current challenge");
+        return StorageFailed("lap report", record.error());
+    }
     return {200, "application/json", JsonObject({{"stored", "true"}, {"record", *record ? "true" : "false"}}) + "\n", {}};
 }
 

@@ -75,7 +75,10 @@ std::optional<Lap> MemoryStorage::BestOf(const std::string& challengeId) const {
 
 Result<bool> MemoryStorage::ReportLap(const Lap& lap) {
     if (broken) return Broken();
+    if (beforeReport) beforeReport();
     std::lock_guard lock(mutex_);
+    if (challenges_.empty() || challenges_.back().id != lap.challengeId || challenges_.back().track != lap.track)
+        return Fail("lap of " + lap.challengeId + " is not of the current challenge");
     std::optional<Lap> before = BestOf(lap.challengeId);
     laps_.push_back(lap);
     return !before || lap.timeMs < before->timeMs;

@@ -3,6 +3,7 @@
 // that makes every call fail like a lost database.
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "raceweb/storage.h"
@@ -26,6 +27,8 @@ public:
 
     /// Every call fails while set.
     std::atomic<bool> broken = false;
+    /// Runs at the start of ReportLap, for a challenge set while a report is on its way.
+    std::function<void()> beforeReport;
 
     /// What was stored, for checking that a refused request stored nothing.
     std::size_t LapCount();

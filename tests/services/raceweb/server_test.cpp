@@ -273,6 +273,13 @@ TEST_F(RaceService, NoChallengeAndLostStorageAreTheOnlyNon200Answers) {
     EXPECT_TRUE(logged);
 }
 
+TEST_F(RaceService, LapOfAChallengeReplacedWhileItWasCheckedIsRefusedNotAFailure) {
+    store_.beforeReport = [this] { ASSERT_TRUE(store_.SetChallenge({"Monaco 2", "MonacoGP"}, now_)); };
+    HttpReply reply = Post("/api/challenge", LapForm());
+    EXPECT_EQ(reply.status, 409) << reply.body;
+    EXPECT_EQ(store_.LapCount(), 0u);
+}
+
 TEST_F(RaceService, RequestLogHoldsNoKeyAndNoFormValue) {
     ASSERT_EQ(Post("/api/challenge", LapForm({{"username", "Zebedee"}})).status, 200);
     ASSERT_EQ(Post("/api/challenge", LapForm(), {Auth(kRevokedKey)}).status, 401);
