@@ -149,7 +149,7 @@ Server::Server(Storage& storage, const ServerOptions& options, Clock clock, LogS
     : options_(options),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      service_(storage, clock_, options.info, log_),
+      service_(storage, clock_, options.info, log_, options.cacheS),
       limiter_(options.rateLimit) {}
 
 Server::~Server() = default;

@@ -27,8 +27,8 @@ struct Service::Route {
 
 Reply ErrorReply(int status, std::string_view why) { return {status, "application/json", JsonError(why), {}}; }
 
-Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log)
-    : storage_(storage), clock_(std::move(clock)), info_(std::move(info)), log_(std::move(log)) {}
+Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS)
+    : storage_(storage), cache_(cacheS), clock_(std::move(clock)), info_(std::move(info)), log_(std::move(log)) {}
 
 Reply Service::Handle(const Request& request) {
     // The game sends its key on every call; the IP echo, the service's card and the results
@@ -60,7 +60,7 @@ Reply Service::Handle(const Request& request) {
 
 std::optional<Reply> Service::RefuseKey(const Request& request) {
     if (!request.authorization || request.authorization->empty()) return ErrorReply(401, "missing API key");
-    Result<bool> valid = storage_.KeyValid(HashApiKey(*request.authorization));
+    Result<bool> valid = cache_.KeyValid(storage_, HashApiKey(*request.authorization));
     if (!valid) return StorageFailed("key check", valid.error());
     if (!*valid) return ErrorReply(401, "unknown or revoked API key");
     return std::nullopt;
@@ -72,15 +72,13 @@ Reply Service::StorageFailed(std::string_view what, const std::string& why) {
 }
 
 Reply Service::ChallengeData(const Request&) {
-    Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
     if (!current) return StorageFailed("challenge", current.error());
-    if (!*current) return ErrorReply(404, "no challenge is set");
-    Result<std::optional<Lap>> best = storage_.BestLap((*current)->id);
-    if (!best) return StorageFailed("best lap", best.error());
-    const std::optional<Lap>& lap = *best;
+    if (!current->challenge) return ErrorReply(404, "no challenge is set");
+    const std::optional<Lap>& lap = current->best;
     std::string body = JsonObject({
-        {"challenge_id", JsonText((*current)->id)},
-        {"track", JsonText((*current)->track)},
+        {"challenge_id", JsonText(current->challenge->id)},
+        {"track", JsonText(current->challenge->track)},
         {"time", JsonText(lap ? std::to_string(lap->timeMs) : "0")},
         {"username", JsonText(lap ? lap->username : "")},
         {"user_number", JsonText(lap ? lap->userNumber : "")},
@@ -93,23 +91,25 @@ Reply Service::ReportLap(const Request& request) {
     if (!form) return ErrorReply(400, form.error());
     Result<Lap> lap = ReadLap(*form, clock_());
     if (!lap) return ErrorReply(400, lap.error());
-    Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
     if (!current) return StorageFailed("challenge", current.error());
-    if (!*current) return ErrorReply(409, "no challenge is set");
-    if (lap->challengeId != (*current)->id) return ErrorReply(409, "not the current challenge");
-    if (lap->track != (*current)->track) return ErrorReply(409, "not the current challenge's track");
+    if (!current->challenge) return ErrorReply(409, "no challenge is set");
+    if (lap->challengeId != current->challenge->id) return ErrorReply(409, "not the current challenge");
+    if (lap->track != current->challenge->track) return ErrorReply(409, "not the current challenge's track");
     std::optional<int64_t> minMs = MinLapMs(lap->track);
     if (!minMs) return ErrorReply(409, "the challenge's track has no circuit");
     if (lap->timeMs < *minMs) return ErrorReply(400, "lap time faster than the circuit allows");
     Result<bool> record = storage_.ReportLap(*lap);
     if (!record) {
-        // The store refuses a lap whose challenge was replaced after the check above: that is
-        // the client's late report, not a failure.
+        // The store refuses a lap whose challenge was replaced after the check above (or since
+        // the cache read it): that is the client's late report, not a failure.
+        cache_.ForgetChallenge();
         Result<std::optional<Challenge>> now = storage_.CurrentChallenge();
         if (now && (!*now || (*now)->id != lap->challengeId || (*now)->track != lap->track))
             return ErrorReply(409, "not the current challenge");
         return StorageFailed("lap report", record.error());
     }
+    if (*record) cache_.ForgetChallenge();
     return {200, "application/json", JsonObject({{"stored", "true"}, {"record", *record ? "true" : "false"}}) + "\n", {}};
 }
 
@@ -144,11 +144,10 @@ Reply Service::Ip(const Request& request) {
 }
 
 Reply Service::ServerInfo(const Request&) {
-    Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
     if (!current) return StorageFailed("challenge", current.error());
-    std::string challenge = *current ? JsonObject({{"challenge_id", JsonText((*current)->id)},
-                                                   {"track", JsonText((*current)->track)}})
-                                     : "null";
+    const std::optional<Challenge>& c = current->challenge;
+    std::string challenge = c ? JsonObject({{"challenge_id", JsonText(c->id)}, {"track", JsonText(c->track)}}) : "null";
     std::string body = JsonObject({{"name", JsonText("torvex-raceweb")}, {"version", JsonText(info_.version)},
                                    {"storage", JsonText(info_.storageKind)}, {"challenge", challenge}});
     return {200, "application/json", body + "\n", {}};

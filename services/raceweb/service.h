@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "raceweb/storage.h"
+#include "raceweb/store_cache.h"
 
 namespace torvex::raceweb {
 
@@ -48,7 +49,9 @@ public:
     using LogSink = std::function<void(std::string_view line)>;
 
     /// `storage` must outlive the service. `log` takes storage failures, never request data.
-    Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log);
+    /// With `cacheS` > 0 the current challenge and valid keys are read at most once per
+    /// `cacheS` seconds (store_cache.h).
+    Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS = 0);
 
     /// Safe to call from several threads at once.
     Reply Handle(const Request& request);
@@ -67,6 +70,7 @@ private:
     Reply StorageFailed(std::string_view what, const std::string& why);
 
     Storage& storage_;
+    StoreCache cache_;
     Clock clock_;
     ServiceInfo info_;
     LogSink log_;

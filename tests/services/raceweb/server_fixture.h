@@ -27,6 +27,7 @@ protected:
         options.port = 0;
         options.threads = 2;
         options.rateLimit = {1000, 1000, 100};
+        options.cacheS = 0;  // every request sees the store as the test left it
         options.info = {"test", "memory"};
         return options;
     }

@@ -280,6 +280,24 @@ TEST_F(RaceService, LapOfAChallengeReplacedWhileItWasCheckedIsRefusedNotAFailure
     EXPECT_EQ(store_.LapCount(), 0u);
 }
 
+TEST_F(RaceService, CachedChallengeShowsItsOwnNewRecordAtOnce) {
+    ServerOptions options = TestOptions();
+    options.cacheS = 3600;
+    StartServer(options);
+    EXPECT_EQ(Record().at("time"), "0");
+    // A lap stored by another process is seen once the moment passes, not before...
+    ASSERT_TRUE(store_.ReportLap({"Monaco 1", "MonacoGP", "Elsewhere", "9999", 80000, now_}));
+    EXPECT_EQ(Record().at("time"), "0");
+    // ...but a record this service stored is seen by the next request.
+    ASSERT_EQ(Post("/api/challenge", LapForm({{"time", "70000"}})).status, 200);
+    EXPECT_EQ(Record().at("time"), "70000");
+    // Within the moment, neither the key nor the challenge needs the store.
+    store_.broken = true;
+    EXPECT_EQ(Get("/api/challenge/data").status, 200);
+    EXPECT_EQ(Get("/api/challenge/data", {Auth("00000000-0000-4000-8000-000000000000")}).status, 503)
+        << "an unknown key is never taken from the cache";
+}
+
 TEST_F(RaceService, RequestLogHoldsNoKeyAndNoFormValue) {
     ASSERT_EQ(Post("/api/challenge", LapForm({{"username", "Zebedee"}})).status, 200);
     ASSERT_EQ(Post("/api/challenge", LapForm(), {Auth(kRevokedKey)}).status, 401);
