@@ -112,7 +112,8 @@ public:
             if (!GoodName(w[2])) return Usage("a key name is 1 to 64 printable characters");
             return WithStore([&](Storage& store) { return KeyAdd(store, w[2]); });
         }
-        if (w[0] == "key" && w.size() == 2 && w[1] == "list") return WithStore([&](Storage& store) { return KeyList(store); });
+        if (w[0] == "key" && w.size() == 2 && w[1] == "list")
+            return WithStore([&](Storage& store) { return KeyList(store); });
         if (w[0] == "key" && w.size() == 3 && w[1] == "revoke")
             return WithStore([&](Storage& store) { return KeyRevoke(store, w[2]); });
         if (w[0] == "challenge" && w.size() == 2 && w[1] == "set") {

@@ -39,10 +39,12 @@ Result<int64_t> LapTime(const Form& form) {
     return ms;
 }
 
+template <class T>
+using TextField = std::tuple<std::string_view, std::size_t, std::string T::*>;  // name, most characters, member
+
 /// Copies the text fields `fields` of `form` into `into`, each checked as Text does.
 template <class T>
-Status ReadTexts(const Form& form, std::initializer_list<std::tuple<std::string_view, std::size_t, std::string T::*>> fields,
-                 T& into) {
+Status ReadTexts(const Form& form, std::initializer_list<TextField<T>> fields, T& into) {
     for (const auto& [name, max, member] : fields) {
         Result<std::string> value = Text(form, name, max);
         if (!value) return Fail(value.error());
@@ -56,8 +58,11 @@ Status ReadTexts(const Form& form, std::initializer_list<std::tuple<std::string_
 Result<Lap> ReadLap(const Form& form, UnixSeconds now) {
     Lap lap;
     lap.at = now;
-    Status texts = ReadTexts(form, {{"challenge_id", kMaxIdText, &Lap::challengeId}, {"track", kMaxIdText, &Lap::track},
-                                    {"username", kMaxUsername, &Lap::username}}, lap);
+    Status texts = ReadTexts<Lap>(form,
+                                  {{"challenge_id", kMaxIdText, &Lap::challengeId},
+                                   {"track", kMaxIdText, &Lap::track},
+                                   {"username", kMaxUsername, &Lap::username}},
+                                  lap);
     if (!texts) return Fail(texts.error());
     const std::string* number = form.Find("user_number");
     if (!number) return Fail("missing field user_number");
@@ -76,8 +81,11 @@ Result<ServerEntry> ReadServer(const Form& form, UnixSeconds now) {
     if (!ip) return Fail("missing field ip");
     if (!ParseIpv4(*ip)) return Fail("field ip is not a dotted IPv4 address");
     entry.ip = *ip;
-    Status texts = ReadTexts(form, {{"name", kMaxServerText, &ServerEntry::name}, {"owner", kMaxServerText, &ServerEntry::owner},
-                                    {"track", kMaxServerText, &ServerEntry::track}}, entry);
+    Status texts = ReadTexts<ServerEntry>(form,
+                                          {{"name", kMaxServerText, &ServerEntry::name},
+                                           {"owner", kMaxServerText, &ServerEntry::owner},
+                                           {"track", kMaxServerText, &ServerEntry::track}},
+                                          entry);
     if (!texts) return Fail(texts.error());
     return entry;
 }

@@ -170,6 +170,10 @@ TEST_F(RaceService, BadRequestsAreRefusedAndStoreNothing) {
         {"field twice", "POST", "/api/challenge", LapForm() + "&time=1000000", 400},
         {"JSON instead of a form", "POST", "/api/challenge", R"({"challenge_id":"Monaco 1"})", 400},
         {"body of 5 KiB", "POST", "/api/challenge", LapForm() + "&pad=" + std::string(5 * 1024, 'x'), 413},
+        {"body of 5 KiB in chunks, no length told", "POST", "/api/challenge",
+         LapForm() + "&pad=" + std::string(5 * 1024, 'x'), 413, Key::Game, "Transfer-Encoding: chunked"},
+        {"body of 5 KiB waiting for 100 Continue", "POST", "/api/challenge",
+         LapForm() + "&pad=" + std::string(5 * 1024, 'x'), 413, Key::Game, "Expect: 100-continue"},
         // Server registrations
         {"spoofed ip with X-Forwarded-For naming it", "POST", "/api/server", ServerForm("203.0.113.9"), 403,
          Key::Game, "X-Forwarded-For: 203.0.113.9"},
