@@ -1,0 +1,193 @@
+#include "raceweb/server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "raceweb/json_writer.h"
+#include "raceweb/text.h"
+
+namespace torvex::raceweb {
+
+struct Server::Daemon {
+    MHD_Daemon* mhd = nullptr;
+    ~Daemon() {
+        if (mhd) MHD_stop_daemon(mhd);
+    }
+};
+
+/// One request's state between the calls of the access handler.
+struct Server::Exchange {
+    std::string caller;
+    std::string body;
+    bool tooLarge = false;
+    bool answered = false;
+};
+
+namespace {
+
+std::string CallerAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return "unknown";
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    } else if (address->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr))
+            inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    }
+    return text[0] ? text : "unknown";
+}
+
+/// Whether the Content-Length header announces more than the service takes.
+bool AnnouncesTooMuch(MHD_Connection* connection) {
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (!length) return false;
+    std::size_t value = 0;
+    for (const char* c = length; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;  // the library refuses a malformed length itself
+        value = value * 10 + static_cast<std::size_t>(*c - '0');
+        if (value > kMaxBodyBytes) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct ServerCallbacks {
+    static MHD_Result Answer(Server& server, MHD_Connection* connection, Server::Exchange& exchange,
+                             const char* method, const char* url, const Reply& reply) {
+        exchange.answered = true;
+        server.log_(LogSafe(method, 16) + " " + LogSafe(url) + " " + std::to_string(reply.status) + " " +
+                    exchange.caller);
+        MHD_Response* response = MHD_create_response_from_buffer(
+            reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+        if (!response) return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+        MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+        for (const auto& [name, value] : reply.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char*, const char* upload, size_t* uploadSize, void** state) {
+        auto& server = *static_cast<Server*>(cls);
+        auto* exchange = static_cast<Server::Exchange*>(*state);
+        if (!exchange) {
+            exchange = new (std::nothrow) Server::Exchange;
+            if (!exchange) return MHD_NO;
+            *state = exchange;
+            exchange->caller = CallerAddress(connection);
+            // Refusals that need no body go out before it is read.
+            if (!server.limiter_.Allow(exchange->caller, server.clock_())) {
+                Reply reply = ErrorReply(429, "too many requests");
+                reply.headers.emplace_back("Retry-After", "1");
+                return Answer(server, connection, *exchange, method, url, reply);
+            }
+            if (AnnouncesTooMuch(connection))
+                return Answer(server, connection, *exchange, method, url, ErrorReply(413, "request body over 4 KiB"));
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            if (!exchange->answered && !exchange->tooLarge) {
+                if (exchange->body.size() + *uploadSize > kMaxBodyBytes) {
+                    exchange->tooLarge = true;
+                    exchange->body.clear();
+                } else {
+                    exchange->body.append(upload, *uploadSize);
+                }
+            }
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (exchange->answered) return MHD_YES;
+        if (exchange->tooLarge)
+            return Answer(server, connection, *exchange, method, url, ErrorReply(413, "request body over 4 KiB"));
+        const char* authorization = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+        Request request{method, url, std::nullopt, exchange->body, exchange->caller};
+        if (authorization) request.authorization = authorization;
+        Reply reply;
+        try {
+            reply = server.service_.Handle(request);
+        } catch (const std::exception& e) {
+            server.log_(std::string("request failed: ") + e.what());
+            reply = ErrorReply(503, "service unavailable, try again later");
+        }
+        return Answer(server, connection, *exchange, method, url, reply);
+    }
+
+    static void Completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+        delete static_cast<Server::Exchange*>(*state);
+        *state = nullptr;
+    }
+
+    static void LibraryLog(void* cls, const char* format, va_list args) {
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        std::string text = line;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        static_cast<Server*>(cls)->log_("libmicrohttpd: " + LogSafe(text, 400));
+    }
+};
+
+Server::Server(Storage& storage, const ServerOptions& options, Clock clock, LogSink log)
+    : options_(options),
+      clock_(std::move(clock)),
+      log_(std::move(log)),
+      service_(storage, clock_, options.info, log_, options.cacheS),
+      limiter_(options.rateLimit) {}
+
+Server::~Server() = default;
+
+UnixSeconds Server::SystemClock() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string Server::address() const { return options_.address + ":" + std::to_string(port_); }
+
+Result<std::unique_ptr<Server>> Server::Start(Storage& storage, const ServerOptions& options, Clock clock,
+                                              LogSink log) {
+    sockaddr_in listen{};
+    listen.sin_family = AF_INET;
+    listen.sin_port = htons(options.port);
+    if (inet_pton(AF_INET, options.address.c_str(), &listen.sin_addr) != 1)
+        return Fail("listen address " + options.address + " is not a dotted IPv4 address");
+    if (options.threads == 0) return Fail("the server needs at least one thread");
+    if (!clock) clock = &Server::SystemClock;
+    std::unique_ptr<Server> server(new Server(storage, options, std::move(clock), std::move(log)));
+    server->daemon_ = std::make_unique<Daemon>();
+    server->daemon_->mhd = MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &ServerCallbacks::Access, server.get(),
+        // The logger first, so that the library's messages about the options reach it too.
+        MHD_OPTION_EXTERNAL_LOGGER, &ServerCallbacks::LibraryLog, server.get(),
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&listen),
+        MHD_OPTION_THREAD_POOL_SIZE, options.threads,
+        MHD_OPTION_CONNECTION_TIMEOUT, options.connectionTimeoutS,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.perIpConnections,
+        MHD_OPTION_CONNECTION_LIMIT, options.maxConnections,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.connectionMemoryBytes,
+        MHD_OPTION_NOTIFY_COMPLETED, &ServerCallbacks::Completed, nullptr,
+        MHD_OPTION_END);
+    if (!server->daemon_->mhd)
+        return Fail("cannot listen on " + options.address + ":" + std::to_string(options.port));
+    const MHD_DaemonInfo* bound = MHD_get_daemon_info(server->daemon_->mhd, MHD_DAEMON_INFO_BIND_PORT);
+    server->port_ = bound && bound->port ? bound->port : options.port;
+    return server;
+}
+
+}  // namespace torvex::raceweb

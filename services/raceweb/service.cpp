@@ -1,0 +1,170 @@
+#include "raceweb/service.h"
+
+#include <array>
+
+#include "raceweb/api_keys.h"
+#include "raceweb/form.h"
+#include "raceweb/ipv4.h"
+#include "raceweb/json_writer.h"
+#include "raceweb/lap_lengths.h"
+#include "raceweb/results_page.h"
+#include "raceweb/submissions.h"
+
+namespace torvex::raceweb {
+namespace {
+
+constexpr int kResultsLaps = 50;
+constexpr int kResultsPast = 20;
+
+}  // namespace
+
+struct Service::Route {
+    std::string_view path;
+    std::string_view method;
+    bool needsKey;
+    Reply (Service::*handler)(const Request&);
+};
+
+Reply ErrorReply(int status, std::string_view why) { return {status, "application/json", JsonError(why), {}}; }
+
+Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS)
+    : storage_(storage), cache_(cacheS), clock_(std::move(clock)), info_(std::move(info)), log_(std::move(log)) {}
+
+Reply Service::Handle(const Request& request) {
+    // The game sends its key on every call; the IP echo, the service's card and the results
+    // page (opened in a browser) are open to all.
+    static constexpr std::array<Route, 7> kRoutes = {{
+        {"api/challenge/data", "GET", true, &Service::ChallengeData},
+        {"api/challenge", "POST", true, &Service::ReportLap},
+        {"api/servers", "GET", true, &Service::Servers},
+        {"api/server", "POST", true, &Service::RegisterServer},
+        {"ip", "GET", false, &Service::Ip},
+        {"serverinfo", "GET", false, &Service::ServerInfo},
+        {"results", "GET", false, &Service::Results},
+    }};
+    std::string_view path = request.path;
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    for (const Route& route : kRoutes) {
+        if (route.path != path) continue;
+        if (route.method != request.method) {
+            Reply reply = ErrorReply(405, "method not allowed");
+            reply.headers.emplace_back("Allow", std::string(route.method));
+            return reply;
+        }
+        if (route.needsKey)
+            if (std::optional<Reply> refusal = RefuseKey(request)) return *refusal;
+        return (this->*route.handler)(request);
+    }
+    return ErrorReply(404, "no such path");
+}
+
+std::optional<Reply> Service::RefuseKey(const Request& request) {
+    if (!request.authorization || request.authorization->empty()) return ErrorReply(401, "missing API key");
+    Result<bool> valid = cache_.KeyValid(storage_, HashApiKey(*request.authorization));
+    if (!valid) return StorageFailed("key check", valid.error());
+    if (!*valid) return ErrorReply(401, "unknown or revoked API key");
+    return std::nullopt;
+}
+
+Reply Service::StorageFailed(std::string_view what, const std::string& why) {
+    log_("storage failure in " + std::string(what) + ": " + why);
+    return ErrorReply(503, "storage unavailable, try again later");
+}
+
+Reply Service::ChallengeData(const Request&) {
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
+    if (!current) return StorageFailed("challenge", current.error());
+    if (!current->challenge) return ErrorReply(404, "no challenge is set");
+    const std::optional<Lap>& lap = current->best;
+    std::string body = JsonObject({
+        {"challenge_id", JsonText(current->challenge->id)},
+        {"track", JsonText(current->challenge->track)},
+        {"time", JsonText(lap ? std::to_string(lap->timeMs) : "0")},
+        {"username", JsonText(lap ? lap->username : "")},
+        {"user_number", JsonText(lap ? lap->userNumber : "")},
+    });
+    return {200, "application/json", body + "\n", {}};
+}
+
+Reply Service::ReportLap(const Request& request) {
+    Result<Form> form = ParseForm(request.body);
+    if (!form) return ErrorReply(400, form.error());
+    Result<Lap> lap = ReadLap(*form, clock_());
+    if (!lap) return ErrorReply(400, lap.error());
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
+    if (!current) return StorageFailed("challenge", current.error());
+    if (!current->challenge) return ErrorReply(409, "no challenge is set");
+    if (lap->challengeId != current->challenge->id) return ErrorReply(409, "not the current challenge");
+    if (lap->track != current->challenge->track) return ErrorReply(409, "not the current challenge's track");
+    std::optional<int64_t> minMs = MinLapMs(lap->track);
+    if (!minMs) return ErrorReply(409, "the challenge's track has no circuit");
+    if (lap->timeMs < *minMs) return ErrorReply(400, "lap time faster than the circuit allows");
+    Result<bool> record = storage_.ReportLap(*lap);
+    if (!record) {
+        // The store refuses a lap whose challenge was replaced after the check above (or since
+        // the cache read it): that is the client's late report, not a failure.
+        cache_.ForgetChallenge();
+        Result<std::optional<Challenge>> now = storage_.CurrentChallenge();
+        if (now && (!*now || (*now)->id != lap->challengeId || (*now)->track != lap->track))
+            return ErrorReply(409, "not the current challenge");
+        return StorageFailed("lap report", record.error());
+    }
+    if (*record) cache_.ForgetChallenge();
+    return {200, "application/json", JsonObject({{"stored", "true"}, {"record", *record ? "true" : "false"}}) + "\n", {}};
+}
+
+Reply Service::Servers(const Request&) {
+    Result<std::vector<ServerEntry>> entries = storage_.ServersSince(clock_() - kServerLifetimeS);
+    if (!entries) return StorageFailed("server list", entries.error());
+    std::vector<std::string> items;
+    items.reserve(entries->size());
+    for (const ServerEntry& e : *entries)
+        items.push_back(JsonObject({{"name", JsonText(e.name)}, {"owner", JsonText(e.owner)},
+                                    {"track", JsonText(e.track)}, {"ip", JsonText(e.ip)}}));
+    return {200, "application/json", JsonObject({{"items", JsonArray(items)}}) + "\n", {}};
+}
+
+Reply Service::RegisterServer(const Request& request) {
+    Result<Form> form = ParseForm(request.body);
+    if (!form) return ErrorReply(400, form.error());
+    Result<ServerEntry> entry = ReadServer(*form, clock_());
+    if (!entry) return ErrorReply(400, entry.error());
+    // The address comes from the socket alone: forwarding headers are anyone's to write.
+    std::optional<uint32_t> ip = ParseIpv4(entry->ip);
+    if (!ip || !MayRegister(request.caller, *ip)) return ErrorReply(403, "ip is not the caller's address");
+    Status stored = storage_.RegisterServer(*entry);
+    if (!stored) return StorageFailed("server registration", stored.error());
+    std::string body = JsonObject({{"registered", JsonText(entry->name)}, {"ip", JsonText(entry->ip)},
+                                   {"expires_in_s", std::to_string(kServerLifetimeS)}});
+    return {200, "application/json", body + "\n", {}};
+}
+
+Reply Service::Ip(const Request& request) {
+    return {200, "text/plain; charset=utf-8", std::string(request.caller) + "\n", {}};
+}
+
+Reply Service::ServerInfo(const Request&) {
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
+    if (!current) return StorageFailed("challenge", current.error());
+    const std::optional<Challenge>& c = current->challenge;
+    std::string challenge = c ? JsonObject({{"challenge_id", JsonText(c->id)}, {"track", JsonText(c->track)}}) : "null";
+    std::string body = JsonObject({{"name", JsonText("torvex-raceweb")}, {"version", JsonText(info_.version)},
+                                   {"storage", JsonText(info_.storageKind)}, {"challenge", challenge}});
+    return {200, "application/json", body + "\n", {}};
+}
+
+Reply Service::Results(const Request&) {
+    Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
+    if (!current) return StorageFailed("challenge", current.error());
+    std::vector<Lap> laps;
+    if (*current) {
+        Result<std::vector<Lap>> best = storage_.BestLaps((*current)->id, kResultsLaps);
+        if (!best) return StorageFailed("best laps", best.error());
+        laps = std::move(*best);
+    }
+    Result<std::vector<PastChallenge>> past = storage_.PastChallenges(kResultsPast);
+    if (!past) return StorageFailed("past challenges", past.error());
+    return {200, "text/html; charset=utf-8", ResultsPage(*current, laps, *past), {}};
+}
+
+}  // namespace torvex::raceweb
