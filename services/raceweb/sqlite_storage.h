@@ -1,8 +1,8 @@
 #pragma once
-// The race web store in one SQLite file: WAL, every commit synced to disk, one connection
-// behind a lock (SQLite writes one transaction at a time anyway, and every write here is a
-// synced commit). Other processes on the same file (the administration commands while the
-// service runs) wait for each other up to a busy timeout.
+// The race web store in one SQLite file: WAL, every commit synced to disk. Writes queue on
+// one connection (SQLite writes one transaction at a time anyway); reads run on pooled
+// connections beside them. Other processes on the same file (the administration commands
+// while the service runs) wait for each other up to a busy timeout.
 
 #include <memory>
 #include <string>

@@ -320,6 +320,7 @@ TEST(SqliteStoreTest, AnUnusablePathIsAClearError) {
         {folder + "/plain-file/raceweb.db", "folder"},  // its folder cannot be made
         {folder, "cannot open"},                        // a folder, not a file
         {folder + "/plain-file", "cannot open"},        // a file that is no database
+        {"", "no database"},                            // nothing given
     };
     for (const Case& one : cases) {
         Result<std::unique_ptr<Storage>> store = raceweb::OpenStorage(one.path);
