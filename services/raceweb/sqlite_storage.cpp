@@ -88,8 +88,10 @@ public:
 
     static Result<std::unique_ptr<Connection>> Open(const std::string& path, const std::string& where) {
         sqlite3* db = nullptr;
-        // No SQLITE_OPEN_URI: the path is a file name and nothing else.
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // No SQLITE_OPEN_URI: the path is a file name and nothing else. No mutex of SQLite's
+        // own: one thread at a time uses a connection.
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             sqlite3_close(db);

@@ -67,6 +67,36 @@ int RunAsServer(std::vector<std::string> argv, const std::string& folder, const 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// Starts a process that stops the server and removes `folder` once the write end it gives
+/// is closed: by the destructor, or by the kernel when the test program dies (a crash, a
+/// timeout's kill), so no server is left behind. Gives -1 when it cannot start.
+int StartWatchdog(const std::string& bin, const std::string& folder, int& watchdog) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    watchdog = fork();
+    if (watchdog < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return -1;
+    }
+    if (watchdog == 0) {
+        setsid();  // out of the test's process group, so a kill of the group leaves it to clean up
+        dup2(ends[0], STDIN_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        const char* script =
+            "read -r _; if [ -f \"$1/data/postmaster.pid\" ]; then $3 \"$2/pg_ctl\" -D \"$1/data\" -m immediate -w stop; fi;"
+            " rm -rf \"$1\"";
+        const char* asServer = geteuid() == 0 ? "runuser -u postgres --" : "";
+        execl("/bin/sh", "sh", "-c", script, "sh", folder.c_str(), bin.c_str(), asServer, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[0]);
+    return ends[1];
+}
+
 std::string LastLine(const std::string& path) {
     std::ifstream in(path);
     std::string line, last;
@@ -92,6 +122,7 @@ Result<std::unique_ptr<ScratchPostgres>> ScratchPostgres::Start() {
     char folderName[] = "/tmp/torvex-pg-XXXXXX";  // short: a socket path has at most 107 bytes
     if (!mkdtemp(folderName)) return Fail("cannot make a temporary folder for PostgreSQL");
     std::unique_ptr<ScratchPostgres> server(new ScratchPostgres(bin, folderName, FreePort()));
+    server->watchdog_ = StartWatchdog(bin, folderName, server->watchdogPid_);
     if (geteuid() == 0) {
         const passwd* postgres = getpwnam("postgres");
         if (!postgres) return Fail("running as root, and there is no \"postgres\" user to run the server as");
@@ -134,6 +165,10 @@ ScratchPostgres::~ScratchPostgres() {
                     folder_ + "/tools.log");
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    if (watchdog_ >= 0) {
+        close(watchdog_);
+        waitpid(watchdogPid_, nullptr, 0);
+    }
 }
 
 std::string ScratchPostgres::Address(const std::string& database) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A real PostgreSQL server of a test's own: initdb and pg_ctl in a new temporary folder, on a
 // Unix socket in that folder only (no TCP), run as the "postgres" user when the test runs as
-// root. Stopped and removed with the object; the shared one lives until the program exits.
+// root. Stopped and removed with the object; the shared one lives until the program exits,
+// and a watchdog process stops and removes it when the program dies without cleaning up.
 //
 //   if (std::optional<std::string> why = PostgresUnavailable()) GTEST_SKIP() << *why;
 //   Result<ScratchPostgres*> server = ScratchPostgres::Shared();
@@ -47,6 +48,8 @@ private:
     std::string bin_;     // the server programs' folder
     std::string folder_;  // holds data/, the socket and log
     int port_ = 0;
+    int watchdog_ = -1;     // closing it makes the watchdog clean up; the kernel closes it on a crash
+    int watchdogPid_ = 0;
     std::atomic<int> databases_ = 0;
 };
 

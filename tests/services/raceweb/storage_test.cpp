@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <mutex>
 #include <filesystem>
@@ -252,7 +253,22 @@ TEST_P(StoreTest, LapsReportedAtOnceAreAllStoredAndOneOfEqualsTakesTheRecord) {
             }
         });
     }
+    // Reads go on all the while, and never fail for the writes beside them.
+    std::atomic<bool> writing = true;
+    std::atomic<int> reads = 0;
+    std::thread reader([&] {
+        while (writing || reads == 0) {
+            Result<std::optional<Lap>> best = store_->BestLap("Rush");
+            Result<std::optional<Challenge>> current = second->CurrentChallenge();
+            std::lock_guard lock(mutex);
+            if (!best) failures.push_back(best.error());
+            if (!current || !current->has_value()) failures.push_back("the challenge went missing");
+            ++reads;
+        }
+    });
     for (std::thread& thread : threads) thread.join();
+    writing = false;
+    reader.join();
 
     ASSERT_TRUE(failures.empty()) << failures.front();  // streamed only on failure
     EXPECT_EQ(records.size(), size_t{kRounds}) << "equal laps reported at once both took the record";
