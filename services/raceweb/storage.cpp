@@ -1,9 +1,15 @@
 #include "raceweb/storage.h"
 
+#include "raceweb/postgres_storage.h"
+#include "raceweb/sqlite_storage.h"
+
 namespace torvex::raceweb {
 
 Result<std::unique_ptr<Storage>> OpenStorage(const std::string& database) {
-    return Fail("no storage for " + database + " yet");
+    if (database.empty()) return Fail("no database given: a file path or a postgresql:// address");
+    for (const char* scheme : {"postgresql://", "postgres://"})
+        if (database.starts_with(scheme)) return OpenPostgresStorage(database);
+    return OpenSqliteStorage(database);
 }
 
 }  // namespace torvex::raceweb

@@ -78,7 +78,9 @@ public:
     /// The current challenge; nothing before the first is set.
     virtual Result<std::optional<Challenge>> CurrentChallenge() = 0;
     /// Stores a lap of the current challenge; true when it is the challenge's new record (the
-    /// best time; on a tie the earlier lap keeps the record).
+    /// best time; on a tie the earlier lap keeps the record). Fails, storing nothing, when
+    /// `challengeId` and `track` are not the current challenge's: one set between the caller's
+    /// check and this call wins.
     virtual Result<bool> ReportLap(const Lap& lap) = 0;
     /// The record of challenge `id`.
     virtual Result<std::optional<Lap>> BestLap(const std::string& challengeId) = 0;
@@ -90,11 +92,13 @@ public:
 
     /// Adds the server, or refreshes the entry with the same ip and name (owner, track, seen).
     virtual Status RegisterServer(const ServerEntry& entry) = 0;
-    /// Entries seen at or after `since`, the latest first. Older ones may be deleted.
+    /// Entries seen at or after `since`, the latest first. Older ones may be deleted: each
+    /// registration drops the entries not refreshed for a day before it.
     virtual Result<std::vector<ServerEntry>> ServersSince(UnixSeconds since) = 0;
 };
 
-/// A SQLite file path (WAL, created when missing) or a "postgresql://" address.
+/// A "postgresql://" (or "postgres://") address, or else a SQLite file path (WAL; the file
+/// and its folder are created when missing). Values are text without NUL characters.
 Result<std::unique_ptr<Storage>> OpenStorage(const std::string& database);
 
 }  // namespace torvex::raceweb
