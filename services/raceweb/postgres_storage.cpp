@@ -314,6 +314,7 @@ public:
         });
     }
 
+private:
     /// A connection of the pool, or a new one.
     Result<PGconn*> Take() {
         {
@@ -337,7 +338,12 @@ public:
         return connection;
     }
 
-private:
+    void DropIdle() {
+        std::lock_guard lock(mutex_);
+        for (PGconn* connection : idle_) PQfinish(connection);
+        idle_.clear();
+    }
+
     void Give(PGconn* connection) {
         if (PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) == PQTRANS_IDLE) {
             std::lock_guard lock(mutex_);
@@ -369,6 +375,7 @@ private:
             }();
             if (PQstatus(*connection) == CONNECTION_BAD) {
                 PQfinish(*connection);
+                DropIdle();  // a restarted server or a dropped network leaves them all broken
                 if (out) return out;
                 if (!committing && attempt == 0) continue;
                 return Fail(committing ? where_ + ": connection lost while committing, the change may or may not be stored"

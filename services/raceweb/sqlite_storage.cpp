@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -127,17 +129,18 @@ public:
     /// A pragma's answer. Not kept prepared: it may fail on a file that is no database.
     Result<std::string> PragmaText(const char* pragma) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, pragma, -1, &statement, nullptr) != SQLITE_OK) return Error();
+        int rc = sqlite3_prepare_v2(db_, pragma, -1, &statement, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+        busy_ = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
         std::optional<std::string> text;
-        {
-            Query query(statement);
-            if (query.Step() == SQLITE_ROW) text = query.Text(0);
-        }
+        if (rc == SQLITE_ROW) text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         Failure failure = Error();
         sqlite3_finalize(statement);
         if (!text) return failure;
         return *text;
     }
+    /// Whether the last pragma failed because another connection held the file.
+    bool Busy() const { return busy_; }
 
     Failure Error() const { return Fail(where_ + ": " + sqlite3_errmsg(db_)); }
     Status Done(int rc) const { return rc == SQLITE_DONE ? Ok() : Status(Error()); }
@@ -162,6 +165,7 @@ private:
     sqlite3* db_;
     const std::string& where_;
     std::map<std::string, sqlite3_stmt*> statements_;
+    bool busy_ = false;
 };
 
 Result<CurrentRow> Current(Connection& c) {
@@ -192,7 +196,13 @@ public:
         Result<std::unique_ptr<Connection>> writer = Connection::Open(path_, where_);
         if (!writer) return Fail(writer.error());
         writer_ = std::move(*writer);
+        // Switching the journal waits for no busy handler: another process opening the same
+        // new file at once makes it fail with "locked" until that one is done.
         Result<std::string> mode = writer_->PragmaText("PRAGMA journal_mode=WAL");
+        for (int tries = 0; !mode && writer_->Busy() && tries < 1000; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            mode = writer_->PragmaText("PRAGMA journal_mode=WAL");
+        }
         if (!mode) return Fail("cannot open " + mode.error());
         if (*mode != "wal") return Fail(where_ + ": cannot use WAL (journal mode stays " + *mode + ")");
         Result<bool> created = WriteTransact<bool>([&](Connection& c) -> Result<bool> {

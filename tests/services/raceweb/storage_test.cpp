@@ -378,14 +378,21 @@ TEST(PostgresStoreTest, ABrokenConnectionIsReplaced) {
     Result<std::unique_ptr<Storage>> store = raceweb::OpenStorage(*address);
     ASSERT_TRUE(store) << store.error();
     ASSERT_TRUE((*store)->SetChallenge({"Week 1", "MonacoGP"}, kNow));
+    // Calls at once leave several connections in the pool.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) EXPECT_TRUE((*store)->CurrentChallenge());
+        });
+    for (std::thread& thread : threads) thread.join();
 
-    // The server ends the store's pooled connection, as a restart or a proxy would.
+    // The server ends the store's pooled connections, as a restart or a proxy would.
     PGconn* admin = PQconnectdb((*server)->Address("postgres").c_str());
     ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
     PGresult* ended = PQexec(admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                     "WHERE application_name = 'torvex-raceweb'");
     EXPECT_EQ(PQresultStatus(ended), PGRES_TUPLES_OK);
-    EXPECT_GE(PQntuples(ended), 1);
+    EXPECT_GE(PQntuples(ended), 2) << "the calls at once left one connection only";
     PQclear(ended);
     PQfinish(admin);
 
