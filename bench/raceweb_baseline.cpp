@@ -3,7 +3,7 @@
 // `insert` stores every POST body as one row in SQLite with the durability the service's
 // store uses (WAL, synchronous=FULL), one connection behind a mutex.
 //
-//   bench_raceweb_baseline hello|insert PORT THREADS [DB_FILE]
+//   bench_raceweb_baseline hello|insert PORT THREADS [DB_FILE]    (PORT 0: a free one, printed)
 
 #include <microhttpd.h>
 #include <sqlite3.h>
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_raceweb_baseline: cannot listen on port %u\n", port);
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u\n", port);
+    const MHD_DaemonInfo* bound = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+    std::printf("listening on 127.0.0.1:%u\n", bound ? bound->port : port);
     std::fflush(stdout);
     int sig = 0;
     sigwait(&set, &sig);
