@@ -22,7 +22,7 @@ p.track { margin: 0; color: #9aa4b1; }
 table { width: 100%; border-collapse: collapse; }
 th, td { text-align: left; padding: .45rem .6rem; border-bottom: 1px solid #2a2f37; }
 th { color: #9aa4b1; font-weight: 600; }
-td.time { font-variant-numeric: tabular-nums; text-align: right; }
+.time { font-variant-numeric: tabular-nums; text-align: right; }
 tr:nth-child(2) td { color: #f2c14e; }
 p.none { color: #9aa4b1; }
 </style>
