@@ -12,6 +12,8 @@ namespace {
 
 /// The longest name the race web service takes for a lap report.
 constexpr int kNameLimit = 24;
+/// kBackdrop as it looks over the menus' floor.
+constexpr Color kPanelOpaque{0.051f, 0.063f, 0.094f, 1};
 
 void BuildMultiplayerMenu(Scene& scene) {
     scene.AddVisuals(menu_art::RegisterMenuArt);
@@ -31,8 +33,8 @@ void BuildMultiplayerMenu(Scene& scene) {
                  {"TestPubli", "Advert test", &MenuMultiplayer::TestPubli}};
     float y = 250;
     for (const Mode& m : modes) {
-        AddButton(canvas, m.handler, m.label, Centred(-600, y, 480, 90), menu, m.press);
-        y -= 105;
+        AddButton(canvas, m.handler, m.label, Centred(-600, y, 480, 88), menu, m.press);
+        y -= 108;
     }
     AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, menu, &MenuMultiplayer::Back, true);
     menu.loadingScreen = &AddLoadingScreen(canvas);
@@ -54,8 +56,10 @@ void BuildChallenge(Scene& scene) {
     AddText(board, "RecordCaption", "Best lap", Centred(-430, -30, 740, 60), 42, Text::Align::Left, kMuted);
     menu.best_time = &AddText(board, "BestTime", "", Centred(-430, -110, 740, 100), 80, Text::Align::Left, kWarning);
     menu.best_username = &AddText(board, "BestDriver", "", Centred(-430, -195, 740, 70), 46, Text::Align::Left);
-    menu.loading_text =
-        &AddText(board, "LoadingChallenge", "Loading the challenge…", Centred(-430, -10, 740, 90), 52).gameObject();
+    // Over the empty record until the challenge arrives: the panel's own colour, opaque.
+    auto& loading = AddImage(board, "LoadingChallenge", {}, Centred(-430, -30, 800, 440), kPanelOpaque);
+    AddText(loading.gameObject(), "LoadingChallengeText", "Loading the challenge…", Centred(-430, -10, 740, 90), 52);
+    menu.loading_text = &loading.gameObject();
 
     AddText(canvas, "NameCaption", "Your name", Centred(420, 250, 640, 60), 42, Text::Align::Left, kMuted);
     InputField& name = AddInput(canvas, "username", "Type your name", Centred(420, 170, 640, 90));
