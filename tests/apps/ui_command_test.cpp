@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -98,7 +99,7 @@ TEST(UiCommand, AChallengeIsJoinedByTypingANameAgainstTheServiceTheSettingsName)
 
     std::vector<std::string> join = toChallenge;
     const std::string monaco(CircuitCatalogue::ByChallengeTrack("MonacoGP")->scene);
-    join.insert(join.end(), {"press:Join", "expect:" + monaco});
+    join.insert(join.end(), {"press:Join", "expect:" + monaco, "race"});  // endless: the bot's longest drive
     Outcome joined = Ui(join);
     ASSERT_EQ(joined.status, 0) << joined.err;
     auto k = nlohmann::json::parse(joined.out);
@@ -106,6 +107,34 @@ TEST(UiCommand, AChallengeIsJoinedByTypingANameAgainstTheServiceTheSettingsName)
     EXPECT_EQ(k["prefs"]["CHALLENGE_USERNAME"], "Ana Bo");
     EXPECT_EQ(k["prefs"]["CHALLENGE_TRACK"], "MonacoGP");
     EXPECT_EQ(k["prefs"]["CHALLENGE_ID"], "Winter Cup");
+    // Every lap the bot drove went to the service as the player's.
+    auto laps = service.RequestsTo("/api/challenge");
+    ASSERT_GE(laps.size(), 2u);
+    for (const auto& lap : laps) {
+        EXPECT_EQ(lap.Header("Authorization"), test::kFakeApiKey);
+        auto form = test::DecodeForm(lap.body);
+        ASSERT_EQ(form.size(), 5u);
+        EXPECT_EQ(form[0], (std::pair<std::string, std::string>{"challenge_id", "Winter Cup"}));
+        EXPECT_EQ(form[2], (std::pair<std::string, std::string>{"username", "Ana Bo"}));
+        EXPECT_EQ(form[3].second, k["prefs"]["CHALLENGE_USER_ID"].get<std::string>());
+    }
+}
+
+TEST(UiCommand, TheEnvironmentNamesTheServiceOverTheSettingsFile) {
+    test::FakeRaceWeb service;
+    test::DownServer down;
+    const std::string path = ::testing::TempDir() + "/ui_command_down.conf";
+    std::ofstream(path) << "raceweb_url = " << down.Url("/") << "\napi_key = " << test::kFakeApiKey << "\n";
+    ::setenv("TORVEX_RACEWEB_URL", service.BaseUrl().c_str(), 1);
+    Outcome r = Ui({"--settings", path, "--json", "wait:2.1", "press:Play", "press:Multiplayer", "press:ChallengeMode",
+                    "expect:Challenge"});
+    ::unsetenv("TORVEX_RACEWEB_URL");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto texts = nlohmann::json::parse(r.out)["texts"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Name: Winter Cup"), texts.end());
+    auto asked = service.RequestsTo("/api/challenge/data");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Header("Authorization"), test::kFakeApiKey) << "the key from the file";
 }
 
 TEST(UiCommand, TypingWhereThereIsNoSuchInputStopsTheRunAndNamesTheInputsThere) {

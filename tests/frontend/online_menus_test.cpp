@@ -167,6 +167,20 @@ TEST_F(ChallengeScreen, ThePlayerNumberIsDrawnOnceAndTheNameKept) {
     EXPECT_EQ(Open().id->text, "ID: 7");
 }
 
+TEST_F(ChallengeScreen, TypingTellsEachCharacterAsKeysWouldThenEndsTheEdit) {
+    ChallengeMenu& menu = Open();
+    menu.username->SetText("Bo");
+    std::vector<std::string> changes, ends;
+    menu.username->onValueChanged.AddListener([&](const std::string& t) { changes.push_back(t); });
+    menu.username->onEndEdit.AddListener([&](const std::string& t) { ends.push_back(t); });
+    ASSERT_TRUE(ui.Type("username", "Añá"));
+    // What it held goes first; a character of two bytes arrives whole.
+    EXPECT_EQ(changes, (std::vector<std::string>{"", "A", "Añ", "Añá"}));
+    EXPECT_EQ(ends, (std::vector<std::string>{"Añá"}));
+    ASSERT_TRUE(ui.Type("username", std::string(30, 'x')));
+    EXPECT_EQ(menu.username->text(), std::string(24, 'x')) << "the longest name the service takes";
+}
+
 TEST_F(ChallengeScreen, ResultsOpenTheResultsPageAndTheTestLapGoesWithoutTheKey) {
     std::vector<std::string> opened;
     App::SetUrlOpener([&opened](const std::string& url) {
