@@ -88,7 +88,7 @@ void ChallengeMenu::Join() {
 void ChallengeMenu::LoadScene(const std::string& trackId) {
     const Circuit* circuit = CircuitCatalogue::ByChallengeTrack(trackId);
     if (!circuit) {
-        Log::Write("Challenge track '" + trackId + "' is no circuit of the game");
+        Log::Write("Challenge track '" + BodyForLog(trackId) + "' is no circuit of the game");
         return;
     }
     runtime().scenes().LoadScene(circuit->scene);

@@ -80,8 +80,24 @@ std::shared_ptr<HttpRequest> RaceWebService::PostTestReport() {
 }
 
 std::string BodyForLog(std::string_view body) {
-    if (body.size() <= kLoggedBodyBytes) return std::string(body);
-    return std::string(body.substr(0, kLoggedBodyBytes)) + "... (" + std::to_string(body.size()) + " bytes)";
+    // A reply is outside text: a line feed or a terminal escape in it must not forge log lines.
+    std::string out;
+    for (size_t i = 0; i < body.size() && i < kLoggedBodyBytes; ++i) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (body.size() > kLoggedBodyBytes) out += "... (" + std::to_string(body.size()) + " bytes)";
+    return out;
 }
 
 Routine LogReplyBody(std::shared_ptr<HttpRequest> request, std::string what) {

@@ -94,12 +94,13 @@ private:
     const Settings* settings_;
 };
 
-/// Waits for `request` and writes its reply body to the debug log, cut to kLoggedBodyBytes: a
-/// routine for a component to start (StartRoutine). `what` begins the line.
+/// Waits for `request` and writes its reply body to the debug log (BodyForLog): a routine for a
+/// component to start (StartRoutine). `what` begins the line.
 Routine LogReplyBody(std::shared_ptr<HttpRequest> request, std::string what);
 /// The longest piece of a reply body the log takes.
 inline constexpr size_t kLoggedBodyBytes = 2000;
-/// `body` as one log line's worth: cut to kLoggedBodyBytes.
+/// Outside text (a reply body, a value from one) as one log line: line feeds and other control
+/// characters written as escapes (\n, \x1b), cut to kLoggedBodyBytes.
 std::string BodyForLog(std::string_view body);
 
 /// The installed service, or null.

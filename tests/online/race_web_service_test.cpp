@@ -90,7 +90,7 @@ TEST_F(RaceWebClient, ARegistrationsReplyGoesToTheLogWithoutTheKey) {
     for (const auto& line : log.lines()) EXPECT_EQ(line.find(test::kFakeApiKey), std::string::npos) << line;
 }
 
-TEST_F(RaceWebClient, TheTestLapGoesWithoutTheKeyAndAHugeBodyIsCutForTheLog) {
+TEST_F(RaceWebClient, TheTestLapGoesWithoutTheKeyAndARepliesTextIsOneLogLine) {
     auto request = web.client.PostTestReport();
     Await(request);
     auto got = service.RequestsTo("/api/challenge");
@@ -100,6 +100,8 @@ TEST_F(RaceWebClient, TheTestLapGoesWithoutTheKeyAndAHugeBodyIsCutForTheLog) {
     const std::string huge(kLoggedBodyBytes * 3, 'x');
     EXPECT_LT(BodyForLog(huge).size(), kLoggedBodyBytes + 40);
     EXPECT_EQ(BodyForLog("short"), "short");
+    // A reply must not forge a log line or reach a terminal as an escape.
+    EXPECT_EQ(BodyForLog("ok\nReport Time: 1\r\x1b[2J\x7f\tñ"), "ok\\nReport Time: 1\\r\\x1b[2J\\x7f\\tñ");
 }
 
 TEST(ChallengeReply, IsReadWholeOrNotAtAll) {
