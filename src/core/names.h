@@ -49,6 +49,9 @@ inline constexpr std::string_view kMenuMulti = "MenuMulti";
 inline constexpr std::string_view kChallenge = "Challenge";
 inline constexpr std::string_view kTestOnline = "TestOnline";
 inline constexpr std::string_view kTestOnlineNode = "TestOnlineNode";
+inline constexpr std::string_view kArgOnline = "1-ARG_Online";
+inline constexpr std::string_view kYodo1Test = "Yodo1Test";
+inline constexpr std::string_view kArgentinaNode = "ArgentinaNode";
 /// The first scene: the game's name, then the main menu.
 inline constexpr std::string_view kSplash = "Splash";
 /// Our own: a small oval with every gate and zone, and the physics test ground.

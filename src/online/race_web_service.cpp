@@ -1,5 +1,7 @@
 #include "online/race_web_service.h"
 
+#include "platform/engine/log.h"
+#include "platform/http/json_object.h"
 #include "platform/settings/settings.h"
 
 namespace torvex {
@@ -7,9 +9,48 @@ namespace {
 RaceWebService* gInstalled = nullptr;
 }
 
+std::optional<ChallengeData> ParseChallengeData(std::string_view body) {
+    auto object = ParseJsonObject(body);
+    if (!object) return std::nullopt;  // the reader said why
+    ChallengeData data;
+    if (!object->FillTexts({{"challenge_id", &data.challenge_id},
+                            {"track", &data.track},
+                            {"time", &data.time},
+                            {"username", &data.username},
+                            {"user_number", &data.user_number}})) {
+        Log::Write("Challenge reply refused: it lacks a field of the challenge");
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::optional<std::vector<ServerList>> ParseServerList(std::string_view body) {
+    auto object = ParseJsonObject(body);
+    if (!object) return std::nullopt;
+    auto items = object->Objects("items");
+    if (!items) {
+        Log::Write("Server list refused: no array of servers under \"items\"");
+        return std::nullopt;
+    }
+    std::vector<ServerList> servers;
+    for (const JsonObject& item : *items) {
+        ServerList s;
+        if (!item.FillTexts({{"name", &s.name}, {"owner", &s.owner}, {"track", &s.track}, {"ip", &s.ip}})) {
+            Log::Write("Server list refused: server " + std::to_string(servers.size()) + " lacks a field");
+            return std::nullopt;
+        }
+        servers.push_back(std::move(s));
+    }
+    return servers;
+}
+
 std::string RaceWebService::Url(const char* relative) const { return settings_->RacewebUrl() + relative; }
 
 HttpHeaders RaceWebService::AuthHeaders() const { return {{"Authorization", settings_->ApiKey()}}; }
+
+std::shared_ptr<HttpRequest> RaceWebService::GetChallengeData() {
+    return http_->Get(Url("api/challenge/data"), AuthHeaders());
+}
 
 std::shared_ptr<HttpRequest> RaceWebService::PostLapReport(const LapReport& report) {
     Form form = {
@@ -20,6 +61,49 @@ std::shared_ptr<HttpRequest> RaceWebService::PostLapReport(const LapReport& repo
         {"time", std::to_string(report.timeMs)},
     };
     return http_->Post(Url("api/challenge"), form, AuthHeaders());
+}
+
+std::shared_ptr<HttpRequest> RaceWebService::GetServers() { return http_->Get(Url("api/servers"), AuthHeaders()); }
+
+std::shared_ptr<HttpRequest> RaceWebService::PostServer(const ServerRegistration& server) {
+    Form form = {{"ip", server.ip}, {"name", server.name}, {"owner", server.owner}, {"track", server.track}};
+    return http_->Post(Url("api/server"), form, AuthHeaders());
+}
+
+std::shared_ptr<HttpRequest> RaceWebService::PostTestReport() {
+    Form form = {{"username", "Test"},
+                 {"user_number", "1"},
+                 {"track", "Test"},
+                 {"time", "1235465"},
+                 {"challenge_id", "TEST1"}};
+    return http_->Post(Url("api/challenge"), form);
+}
+
+std::string BodyForLog(std::string_view body) {
+    // A reply is outside text: a line feed or a terminal escape in it must not forge log lines.
+    std::string out;
+    for (size_t i = 0; i < body.size() && i < kLoggedBodyBytes; ++i) {
+        const auto c = static_cast<unsigned char>(body[i]);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (body.size() > kLoggedBodyBytes) out += "... (" + std::to_string(body.size()) + " bytes)";
+    return out;
+}
+
+Routine LogReplyBody(std::shared_ptr<HttpRequest> request, std::string what) {
+    co_await *request;
+    // A failure has its own line from the client; an answer's body is logged whatever its status.
+    if (request->status() != 0) Log::Write(what + BodyForLog(request->body()));
 }
 
 RaceWebService* RaceWeb() { return gInstalled; }

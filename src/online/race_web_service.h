@@ -1,14 +1,23 @@
 #pragma once
 // The race web service client: requests to the service's base URL (a setting ending in "/"),
-// each carrying the API key in the "Authorization" header.
+// each carrying the API key in the "Authorization" header, each ended by the HttpClient's
+// time-out and advanced once per frame, so none ever holds up the game.
+//
+//   auto request = RaceWeb()->GetChallengeData();
+//   co_await *request;                                   // inside a Routine
+//   if (auto challenge = ParseChallengeData(request->body())) Show(*challenge);
 //
 // The app makes one and installs it with ScopedRaceWebService; components reach it through
 // RaceWeb(). With none installed, requests are not sent: each gives one log line and no
 // request.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/engine/routine.h"
 #include "platform/http/http_client.h"
 
 namespace torvex {
@@ -24,13 +33,56 @@ struct LapReport {
     long long timeMs = 0;  ///< (ms) the lap, truncated
 };
 
+/// The current challenge as the service gives it; every field is text.
+struct ChallengeData {
+    std::string challenge_id;  ///< the challenge's name
+    std::string track;         ///< a challenge track identifier
+    std::string time;          ///< (ms) the best lap so far, decimal text
+    std::string username;      ///< who drove it
+    std::string user_number;
+};
+
+/// One public multiplayer server of the service's list.
+struct ServerList {
+    std::string name;
+    std::string owner;
+    std::string track;
+    std::string ip;
+};
+
+/// What a host registers of its game.
+struct ServerRegistration {
+    std::string ip;  ///< the host's public IPv4 address
+    std::string name;
+    std::string owner;
+    std::string track;
+};
+
+/// A current challenge reply read into its record: nothing, with one log line saying why, when
+/// the body is not one JSON object holding all five fields as text.
+std::optional<ChallengeData> ParseChallengeData(std::string_view body);
+/// A server list reply: the records of its `items` array, in order; nothing, with one log line,
+/// when the body or any record is not as the service sends it.
+std::optional<std::vector<ServerList>> ParseServerList(std::string_view body);
+
 class RaceWebService {
 public:
     /// Both must outlive the service.
     RaceWebService(HttpClient& http, const Settings& settings) : http_(&http), settings_(&settings) {}
 
+    /// GET "api/challenge/data": the current challenge (ParseChallengeData).
+    std::shared_ptr<HttpRequest> GetChallengeData();
     /// POST "api/challenge" with the form challenge_id, track, username, user_number, time.
     std::shared_ptr<HttpRequest> PostLapReport(const LapReport& report);
+    /// GET "api/servers": the public server list (ParseServerList).
+    std::shared_ptr<HttpRequest> GetServers();
+    /// POST "api/server" with the form ip, name, owner, track. The reply is only for the log
+    /// (LogReplyBody).
+    std::shared_ptr<HttpRequest> PostServer(const ServerRegistration& server);
+    /// The fixed test lap report (username "Test", user_number "1", track "Test", time "1235465",
+    /// challenge_id "TEST1") to "api/challenge", sent without the key: a service that checks
+    /// its callers refuses it, so it can never enter a real challenge.
+    std::shared_ptr<HttpRequest> PostTestReport();
 
     HttpClient& http() { return *http_; }
 
@@ -41,6 +93,15 @@ private:
     HttpClient* http_;
     const Settings* settings_;
 };
+
+/// Waits for `request` and writes its reply body to the debug log (BodyForLog): a routine for a
+/// component to start (StartRoutine). `what` begins the line.
+Routine LogReplyBody(std::shared_ptr<HttpRequest> request, std::string what);
+/// The longest piece of a reply body the log takes.
+inline constexpr size_t kLoggedBodyBytes = 2000;
+/// Outside text (a reply body, a value from one) as one log line: line feeds and other control
+/// characters written as escapes (\n, \x1b), cut to kLoggedBodyBytes.
+std::string BodyForLog(std::string_view body);
 
 /// The installed service, or null.
 RaceWebService* RaceWeb();

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/ui_command.h"
+#include "core/circuit_catalogue.h"
+#include "support/fake_race_web.h"
 
 namespace torvex::sim {
 namespace {
@@ -67,9 +71,99 @@ TEST(UiCommand, TheHouseAdvertShowsOnlyWhenAskedForAndTakesTheScreenUntilClosed)
     EXPECT_EQ(closed.status, 0) << closed.err;
 }
 
+/// A settings file naming `service`, for --settings.
+std::string SettingsFileFor(const test::FakeRaceWeb& service) {
+    const std::string path = ::testing::TempDir() + "/ui_command_settings.conf";
+    std::ofstream(path) << service.SettingsFileText();
+    return path;
+}
+
+TEST(UiCommand, AChallengeIsJoinedByTypingANameAgainstTheServiceTheSettingsName) {
+    test::FakeRaceWeb service;
+    const std::string settings = SettingsFileFor(service);
+    const std::vector<std::string> toChallenge = {"--settings", settings, "--json", "wait:2.1", "press:Play",
+                                                  "press:Multiplayer", "expect:MenuMulti", "press:ChallengeMode",
+                                                  "type:username=Ana Bo"};
+    Outcome there = Ui(toChallenge);
+    ASSERT_EQ(there.status, 0) << there.err;
+    auto j = nlohmann::json::parse(there.out);
+    EXPECT_EQ(j["scene"], "Challenge");
+    EXPECT_EQ(j["inputs"], (nlohmann::json{{"username", "Ana Bo"}}));
+    const auto texts = j["texts"].get<std::vector<std::string>>();
+    for (const char* shown : {"Name: Winter Cup", "Track: MonacoGP", "1:5.500", "Ana - 4821", "Ana Bo"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Loading the challenge…"), texts.end());
+    auto asked = service.RequestsTo("/api/challenge/data");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Header("Authorization"), test::kFakeApiKey);
+
+    std::vector<std::string> join = toChallenge;
+    const std::string monaco(CircuitCatalogue::ByChallengeTrack("MonacoGP")->scene);
+    join.insert(join.end(), {"press:Join", "expect:" + monaco, "race"});  // endless: the bot's longest drive
+    Outcome joined = Ui(join);
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    auto k = nlohmann::json::parse(joined.out);
+    EXPECT_EQ(k["prefs"]["TipoCarrera"], 6);
+    EXPECT_EQ(k["prefs"]["CHALLENGE_USERNAME"], "Ana Bo");
+    EXPECT_EQ(k["prefs"]["CHALLENGE_TRACK"], "MonacoGP");
+    EXPECT_EQ(k["prefs"]["CHALLENGE_ID"], "Winter Cup");
+    // Every lap the bot drove went to the service as the player's.
+    auto laps = service.RequestsTo("/api/challenge");
+    ASSERT_GE(laps.size(), 2u);
+    for (const auto& lap : laps) {
+        EXPECT_EQ(lap.Header("Authorization"), test::kFakeApiKey);
+        auto form = test::DecodeForm(lap.body);
+        ASSERT_EQ(form.size(), 5u);
+        EXPECT_EQ(form[0], (std::pair<std::string, std::string>{"challenge_id", "Winter Cup"}));
+        EXPECT_EQ(form[2], (std::pair<std::string, std::string>{"username", "Ana Bo"}));
+        EXPECT_EQ(form[3].second, k["prefs"]["CHALLENGE_USER_ID"].get<std::string>());
+    }
+}
+
+TEST(UiCommand, TheEnvironmentNamesTheServiceOverTheSettingsFile) {
+    test::FakeRaceWeb service;
+    test::DownServer down;
+    const std::string path = ::testing::TempDir() + "/ui_command_down.conf";
+    std::ofstream(path) << "raceweb_url = " << down.Url("/") << "\napi_key = " << test::kFakeApiKey << "\n";
+    ::setenv("TORVEX_RACEWEB_URL", service.BaseUrl().c_str(), 1);
+    Outcome r = Ui({"--settings", path, "--json", "wait:2.1", "press:Play", "press:Multiplayer", "press:ChallengeMode",
+                    "expect:Challenge"});
+    ::unsetenv("TORVEX_RACEWEB_URL");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto texts = nlohmann::json::parse(r.out)["texts"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Name: Winter Cup"), texts.end());
+    auto asked = service.RequestsTo("/api/challenge/data");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Header("Authorization"), test::kFakeApiKey) << "the key from the file";
+}
+
+TEST(UiCommand, TypingWhereThereIsNoSuchInputStopsTheRunAndNamesTheInputsThere) {
+    test::FakeRaceWeb service;
+    const std::string settings = SettingsFileFor(service);
+    struct Case {
+        std::vector<std::string> steps;
+        const char* says;
+    } cases[] = {
+        {{"wait:2.1", "type:username=Ana"}, "no text input 'username' to type in; there are: none"},
+        {{"wait:2.1", "press:Play", "press:Multiplayer", "press:ChallengeMode", "type:nickname=Ana"},
+         "no text input 'nickname' to type in; there are: username"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--settings", settings};
+        args.insert(args.end(), c.steps.begin(), c.steps.end());
+        Outcome r = Ui(args);
+        EXPECT_EQ(r.status, 3) << c.says;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("step " + std::to_string(c.steps.size()) + " (" + c.steps.back() + ")"), std::string::npos)
+            << r.err;
+    }
+}
+
 TEST(UiCommand, MalformedStepsAreRefusedBeforeAnythingRuns) {
     for (std::vector<std::string> args : {std::vector<std::string>{"press:"}, {"wait:soon"}, {"wait:-1"}, {"jump"},
-                                          {"--seed"}, {"--prefs", ""}}) {
+                                          {"--seed"}, {"--prefs", ""}, {"type:username"}, {"type:=Ana"},
+                                          {"--settings", "/nonexistent/settings.conf", "wait:1"}}) {
         Outcome r = Ui(args);
         EXPECT_EQ(r.status, 2) << args.front();
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -121,22 +121,17 @@ TEST_F(Garage, GoingOnWithAnOwnedCarStoresItAndOpensCircuitSelection) {
     struct Case {
         int raceType;
         const char* next;  // scene asked for
-    } cases[] = {{1, "SelectCircuit"}, {2, "SelectCircuit"}, {6, "TestOnlineNode"}};
+    } cases[] = {{1, "SelectCircuit"}, {2, "SelectCircuit"}, {4, "SelectCircuit"}, {6, "TestOnlineNode"}};
     for (const auto& c : cases) {
         prefs.DeleteAll();
         prefs.SetInt(prefkeys::kTipoCarrera, c.raceType);
-        Select& s = Open();
+        Open();
         for (int i = 0; i < 11; ++i) ASSERT_TRUE(ui.Press("NextCar"));  // car 12, always owned
         LogCapture log;
         ASSERT_TRUE(ui.Press("Next"));
         EXPECT_EQ(prefs.GetInt(prefkeys::kSkin), 12);
         EXPECT_TRUE(log.Contains(std::to_string(c.raceType)));
-        if (c.raceType == 6) {
-            EXPECT_TRUE(s.loadingScreen->activeSelf());
-            EXPECT_TRUE(log.Contains("TestOnlineNode")) << "asked for, though it is not built yet";
-        } else {
-            EXPECT_EQ(rt.scenes().activeName(), c.next);
-        }
+        EXPECT_EQ(rt.scenes().activeName(), c.next) << c.raceType;
     }
 }
 

@@ -87,30 +87,5 @@ TEST_F(Menus, TheMainMenuPlaysQuitsAndOpensTheMakersPages) {
     EXPECT_EQ(rt.scenes().activeName(), "MenuRaces");
 }
 
-TEST_F(Menus, EveryScreenStillToComeSaysSoAndLeadsBack) {
-    struct Case {
-        const char* from;
-        const char* press;
-        const char* screen;
-        const char* back;
-    } cases[] = {
-        {"MenuRaces", "Multiplayer", "MenuMulti", "MenuRaces"},
-    };
-    for (const auto& c : cases) {
-        ToMainMenu();
-        if (std::string(c.from) == "MenuRaces") {
-            ASSERT_TRUE(ui.Press("Play"));
-        }
-        ASSERT_TRUE(ui.Press(c.press));
-        ASSERT_EQ(rt.scenes().activeName(), c.screen);
-        EXPECT_EQ(ui.Handlers(), (std::vector<std::string>{"Back"}));
-        bool says = false;
-        for (const auto& t : ui.Texts()) says |= t.find("Coming soon") != std::string::npos;
-        EXPECT_TRUE(says) << c.screen;
-        ASSERT_TRUE(ui.Press("Back"));
-        EXPECT_EQ(rt.scenes().activeName(), c.back) << c.screen;
-    }
-}
-
 }  // namespace
 }  // namespace torvex

@@ -1,6 +1,7 @@
 // torvex-screens DIR: pictures of the screens around the race and of the race's controls,
 // walked through as a player would (headless driver, drawn offscreen at 1280×720), written to
-// DIR as menu-*.png, options.png and race-*.png.
+// DIR as menu-*.png, options.png and race-*.png. The challenge screen is shown filled from a
+// canned reply of the race web service, which it does not ask.
 
 #include <cstdio>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "apps/sim/ui_driver.h"
 #include "bot/driving_bot.h"
 #include "core/prefs_keys.h"
+#include "frontend/challenge_menu.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/physics/collider.h"
@@ -40,7 +42,16 @@ struct Shot {
     double settle = 0.6;             // (s) of game time before the picture: the car turns a little
     std::function<void(PreferenceStore&)> preset = {};  // more keys stored before the walk
     bool advert = false;                                 // the house advert on, as in the game
+    std::function<void(sim::UiDriver&, Scene&)> act = {};  // on the last screen, before it settles
 };
+
+/// The challenge screen as a reply from the race web service leaves it, a name typed.
+void FilledChallenge(sim::UiDriver& ui, Scene& scene) {
+    for (const auto& g : scene.objects())
+        if (auto* menu = g->GetComponent<ChallengeMenu>())
+            menu->ShowChallenge({"Winter Cup", "MonacoGP", "83417", "Rovan", "4821"});
+    if (Status typed = ui.Type("username", "Ana"); !typed) std::cerr << "torvex-screens: " << typed.error() << "\n";
+}
 
 /// A championship's standings: the player and opponents 1..4, and the next round.
 void Standings(PreferenceStore& p, std::initializer_list<int> points, int fecha) {
@@ -82,6 +93,10 @@ int main(int argc, char** argv) {
         {"menu-championship-champion.png", 3, {"Play", "Championship"}, 0.6,
          [](PreferenceStore& p) { Standings(p, {442, 307, 402, 325, 372}, 22); }},
         {"menu-advert.png", 1, {}, 0.6, {}, true},
+        {"menu-multiplayer.png", 1, {"Play", "Multiplayer"}},
+        {"menu-challenge-loading.png", 1, {"Play", "Multiplayer", "ChallengeMode"}},
+        {"menu-challenge.png", 1, {"Play", "Multiplayer", "ChallengeMode"}, 0.6,
+         [](PreferenceStore& p) { p.SetString(prefkeys::kChallengeUserId, "7350"); }, false, FilledChallenge},
     };
     for (const Shot& shot : shots) {
         PreferenceStore prefs = PreferenceStore::InMemory();
@@ -106,6 +121,7 @@ int main(int argc, char** argv) {
                     std::cerr << "torvex-screens: " << shot.file << ": " << pressed.error() << "\n";
                     return 1;
                 }
+            if (shot.act) shot.act(ui, rt.scenes().active());
             ui.Wait(shot.settle);
         }
         // The focus ring where the keyboard and pad would start.

@@ -22,13 +22,16 @@ constexpr const char* kUsage =
     "       torvex-sim circuits [--json]\n"
     "       torvex-sim season [--prefs FILE] [--seed S] [--difficulty 1..3] [--rounds N] [--json]\n"
     "                       (the store's championship through the screens to its end, or N rounds of it)\n"
-    "       torvex-sim ui [--prefs FILE] [--seed S] [--json] [--ads] STEP...   (press:HANDLER wait:SECONDS race expect:SCENE)\n"
+    "       torvex-sim ui [--prefs FILE] [--settings FILE] [--seed S] [--json] [--ads] STEP...\n"
+    "                       (press:HANDLER type:FIELD=TEXT wait:SECONDS race expect:SCENE)\n"
     "       torvex-sim prefs dump [--json] [--prefs FILE]\n"
     "       torvex-sim prefs get KEY [--prefs FILE]\n"
     "       torvex-sim prefs set KEY int|float|string VALUE [--prefs FILE]\n"
     "       torvex-sim prefs delete KEY [--prefs FILE]\n"
     "scene, race, season and ui play on a store in memory unless --prefs names a file; prefs edits the player's own\n"
-    "store unless --prefs names another. A named store that cannot be used is an error (exit 2).\n";
+    "store unless --prefs names another. A named store that cannot be used is an error (exit 2).\n"
+    "The race web service is the one the settings name (settings.conf, or ui's --settings FILE; then the\n"
+    "environment: TORVEX_RACEWEB_URL, TORVEX_API_KEY).\n";
 
 }  // namespace
 

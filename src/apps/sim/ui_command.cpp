@@ -1,6 +1,7 @@
 #include "apps/sim/ui_command.h"
 
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <ostream>
 
@@ -22,10 +23,11 @@ namespace torvex::sim {
 namespace {
 
 struct Step {
-    enum class Kind { Press, Wait, Race, Expect } kind;
+    enum class Kind { Press, Wait, Race, Expect, Type } kind;
     std::string text;   // the word as given
-    std::string value;  // handler or scene
+    std::string value;  // handler, scene or field
     double seconds = 0;
+    std::string typed;  // what a Type step types
 };
 
 std::optional<Step> ParseStep(const std::string& word) {
@@ -33,17 +35,35 @@ std::optional<Step> ParseStep(const std::string& word) {
         if (!word.starts_with(prefix) || word.size() == prefix.size()) return std::nullopt;
         return word.substr(prefix.size());
     };
-    if (word == "race") return Step{Step::Kind::Race, word, "", 0};
-    if (auto h = after("press:")) return Step{Step::Kind::Press, word, *h, 0};
-    if (auto s = after("expect:")) return Step{Step::Kind::Expect, word, *s, 0};
+    if (word == "race") return Step{Step::Kind::Race, word, "", 0, ""};
+    if (auto t = after("type:")) {
+        // FIELD=TEXT: the field is up to the first '=', the text is everything after it (may be empty).
+        const size_t eq = t->find('=');
+        if (eq == 0 || eq == std::string::npos) return std::nullopt;
+        return Step{Step::Kind::Type, word, t->substr(0, eq), 0, t->substr(eq + 1)};
+    }
+    if (auto h = after("press:")) return Step{Step::Kind::Press, word, *h, 0, ""};
+    if (auto s = after("expect:")) return Step{Step::Kind::Expect, word, *s, 0, ""};
     if (auto t = after("wait:")) {
         char* end = nullptr;
         double seconds = std::strtod(t->c_str(), &end);
         if (end != t->c_str() + t->size() || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) return std::nullopt;
-        return Step{Step::Kind::Wait, word, "", seconds};
+        return Step{Step::Kind::Wait, word, "", seconds, ""};
     }
     return std::nullopt;
 }
+
+/// The game's settings for the run, and back to what they were after it.
+class ScopedSettings {
+public:
+    explicit ScopedSettings(Settings settings) : previous_(Settings::Current()) { Settings::SetCurrent(std::move(settings)); }
+    ~ScopedSettings() { Settings::SetCurrent(std::move(previous_)); }
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+
+private:
+    Settings previous_;
+};
 
 std::string Joined(const std::vector<std::string>& words) {
     std::string out;
@@ -59,6 +79,7 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     auto seed = args.TakeInt("--seed", 0, 0x7fffffffffffffff);
     const bool json = args.TakeFlag("--json");
     const bool ads = args.TakeFlag("--ads");
+    auto settingsFile = args.TakeOption("--settings");
     auto fail = [&err](const std::string& why) {
         err << "torvex-sim ui: " << why << "\n";
         return 2;
@@ -67,12 +88,17 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     std::vector<Step> steps;
     for (const std::string& w : args.rest()) {
         auto step = ParseStep(w);
-        if (!step) return fail("'" + w + "' is not a step (press:HANDLER, wait:SECONDS, race, expect:SCENE)");
+        if (!step) return fail("'" + w + "' is not a step (press:HANDLER, type:FIELD=TEXT, wait:SECONDS, race, expect:SCENE)");
         steps.push_back(*step);
     }
 
     Result<PreferenceStore> store = OpenSimStore(prefsFile);
     if (!store) return fail(store.error());
+    std::optional<ScopedSettings> useSettings;
+    if (settingsFile) {
+        if (!std::ifstream(*settingsFile)) return fail("cannot read the settings file " + *settingsFile);
+        useSettings.emplace(Settings::Load(*settingsFile, Settings::ProcessEnvironment()));
+    }
     ScopedPlayerPrefs usePrefs(*store);
     RuntimeConfig config;
     if (seed) config.seed = static_cast<uint64_t>(*seed);
@@ -89,6 +115,7 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     if (ads) useHouse.emplace(house.emplace(rt, std::string(house_ad::kCardSprite)));
 
     UiDriver driver(rt, *store);
+    driver.SetNetwork(&http);
     driver.Start();
     int status = 0;
     for (size_t n = 0; n < steps.size() && status == 0; ++n) {
@@ -100,12 +127,14 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
         case Step::Kind::Wait: driver.Wait(step.seconds); break;
         case Step::Kind::Race: done = driver.Race(); break;
         case Step::Kind::Expect: done = driver.Expect(step.value); break;
+        case Step::Kind::Type: done = driver.Type(step.value, step.typed); break;
         }
         if (!done) {
             err << "torvex-sim ui: step " << n + 1 << " (" << step.text << ") on " << where << ": " << done.error() << "\n";
             status = 3;
         }
     }
+    driver.SettleNetwork();  // the last lap's report reaches the service before the run ends
     Input().Reset();
 
     const nlohmann::json j = driver.Snapshot();
@@ -114,6 +143,7 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     } else {
         out << "scenes: " << Joined(driver.scenes()) << "\nscene: " << rt.scenes().activeName()
             << "\nbuttons: " << Joined(driver.Handlers()) << "\n";
+        if (!j["inputs"].empty()) out << "inputs: " << j["inputs"].dump() << "\n";
     }
     return status;
 }

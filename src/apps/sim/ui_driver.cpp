@@ -1,7 +1,9 @@
 #include "apps/sim/ui_driver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +11,7 @@
 #include "bot/driving_bot.h"
 #include "core/names.h"
 #include "platform/engine/runtime.h"
+#include "platform/http/http_client.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/widgets.h"
@@ -46,14 +49,56 @@ void UiDriver::Start() {
     rt_.RunFrames(1);
 }
 
-std::vector<Button*> UiDriver::Pressable() const {
-    auto pressable = [](std::vector<Button*> v) {
-        std::erase_if(v, [](const Button* b) { return !b->interactable || b->handler.empty(); });
+namespace {
+
+/// The visible widgets of kind W that are operable and named by `name`: an overlay's among the
+/// kept objects (an advert) while it is up, else the active scene's.
+template <class W, class Name>
+std::vector<W*> Operable(SceneManager& scenes, Name name) {
+    auto operable = [name](std::vector<W*> v) {
+        std::erase_if(v, [name](const W* w) { return !w->interactable || (w->*name).empty(); });
         return v;
     };
-    // An overlay among the kept objects (an advert) takes the screen while it is up.
-    std::vector<Button*> overlay = pressable(Visible<Button>(rt_.scenes().kept()));
-    return overlay.empty() ? pressable(Visible<Button>(rt_.scenes().active())) : overlay;
+    std::vector<W*> overlay = operable(Visible<W>(scenes.kept()));
+    return overlay.empty() ? operable(Visible<W>(scenes.active())) : overlay;
+}
+
+}  // namespace
+
+std::vector<Button*> UiDriver::Pressable() const { return Operable<Button>(rt_.scenes(), &Button::handler); }
+
+std::vector<InputField*> UiDriver::Typable() const { return Operable<InputField>(rt_.scenes(), &InputField::field); }
+
+void UiDriver::SettleNetwork() {
+    if (!http_ || http_->inFlight() == 0) return;
+    // Every request ends by the client's time-out; the bound only guards against a bug.
+    const auto bound = std::chrono::steady_clock::now() + http_->timeout() + std::chrono::seconds(5);
+    while (http_->inFlight() > 0 && std::chrono::steady_clock::now() < bound) {
+        http_->Poll();
+        if (http_->inFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rt_.RunFrames(1);  // the routines waiting on the answers take them in
+}
+
+std::vector<std::string> UiDriver::Fields() const {
+    std::vector<std::string> out;
+    for (const InputField* f : Typable()) out.push_back(f->field);
+    return out;
+}
+
+Status UiDriver::Type(const std::string& field, const std::string& text) {
+    SettleNetwork();
+    auto inputs = Typable();
+    auto it = std::find_if(inputs.begin(), inputs.end(), [&](const InputField* f) { return f->field == field; });
+    if (it == inputs.end()) return Fail("no text input '" + field + "' to type in; there are: " + Joined(Fields()));
+    InputField& input = **it;
+    input.SetText("");
+    // One UTF-8 character at a time, as keys arrive.
+    for (size_t i = 1; i <= text.size(); ++i)
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) input.SetText(text.substr(0, i));
+    input.EndEdit();
+    rt_.RunFrames(1);
+    return Ok();
 }
 
 std::vector<std::string> UiDriver::Handlers() const {
@@ -63,6 +108,7 @@ std::vector<std::string> UiDriver::Handlers() const {
 }
 
 Status UiDriver::Press(const std::string& handler) {
+    SettleNetwork();
     auto buttons = Pressable();
     auto it = std::find_if(buttons.begin(), buttons.end(), [&](const Button* b) { return b->handler == handler; });
     if (it == buttons.end()) return Fail("no button '" + handler + "' to press; there are: " + Joined(Handlers()));
@@ -72,7 +118,10 @@ Status UiDriver::Press(const std::string& handler) {
     return Ok();
 }
 
-void UiDriver::Wait(double seconds) { rt_.RunSeconds(seconds); }
+void UiDriver::Wait(double seconds) {
+    SettleNetwork();
+    rt_.RunSeconds(seconds);
+}
 
 Status UiDriver::Race() {
     Scene& scene = rt_.scenes().active();
@@ -85,16 +134,20 @@ Status UiDriver::Race() {
     return Ok();
 }
 
-Status UiDriver::Expect(const std::string& scene) const {
+Status UiDriver::Expect(const std::string& scene) {
+    SettleNetwork();
     if (rt_.scenes().activeName() == scene) return Ok();
     return Fail("expected " + scene + ", the active scene is " + rt_.scenes().activeName());
 }
 
 std::vector<std::string> UiDriver::Texts() const {
     std::vector<std::pair<ScreenRect, std::string>> found;
-    for (Scene* s : {&rt_.scenes().active(), &rt_.scenes().kept()})
+    for (Scene* s : {&rt_.scenes().active(), &rt_.scenes().kept()}) {
         for (const Text* t : Visible<Text>(*s))
             if (!t->text.empty()) found.push_back({LayoutRect(t->rect, kReferenceWidth, kReferenceHeight), t->text});
+        for (const InputField* f : Visible<InputField>(*s))
+            if (!f->text().empty()) found.push_back({LayoutRect(f->rect, kReferenceWidth, kReferenceHeight), f->text()});
+    }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         if (std::abs(a.first.y - b.first.y) > 1.0f) return a.first.y < b.first.y;
         return a.first.x < b.first.x;
@@ -111,8 +164,10 @@ nlohmann::json UiDriver::Snapshot() const {
         else if (auto* f = std::get_if<float>(&e.value)) prefs[e.key] = *f;
         else prefs[e.key] = std::get<std::string>(e.value);
     }
-    return {{"scenes", loaded_},     {"scene", rt_.scenes().activeName()}, {"buttons", Handlers()},
-            {"texts", Texts()},      {"prefs", prefs}};
+    nlohmann::json inputs = nlohmann::json::object();
+    for (const InputField* f : Typable()) inputs[f->field] = f->text();
+    return {{"scenes", loaded_}, {"scene", rt_.scenes().activeName()}, {"buttons", Handlers()},
+            {"inputs", inputs},  {"texts", Texts()},                   {"prefs", prefs}};
 }
 
 }  // namespace torvex::sim

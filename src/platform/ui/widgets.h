@@ -149,6 +149,9 @@ private:
 
 class InputField : public Widget {
 public:
+    /// The field of its screen it holds, by name ("username"): what journeys and tests type
+    /// into. Empty for an input nobody names.
+    std::string field;
     std::string placeholder;
     int characterLimit = 0;  ///< 0: no limit (in UTF-8 code points)
     Event<const std::string&> onValueChanged;

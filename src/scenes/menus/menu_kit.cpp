@@ -38,6 +38,21 @@ Image& AddImage(GameObject& parent, std::string_view name, const Sprite& sprite,
     return i;
 }
 
+InputField& AddInput(GameObject& parent, std::string_view field, const std::string& placeholder, const UiRect& rect) {
+    auto& f = parent.scene().CreateObject(std::string(field), &parent.transform()).AddComponent<InputField>();
+    f.field = std::string(field);
+    f.placeholder = placeholder;
+    f.rect = rect;
+    return f;
+}
+
+GameObject& AddLoadingScreen(GameObject& canvas) {
+    auto& loading = AddImage(canvas, "LoadingScreen", {}, Centred(0, 0, 4000, 4000), {0.02f, 0.02f, 0.04f, 0.92f});
+    AddText(loading.gameObject(), "LoadingText", "Loading…", Centred(0, 0, 800, 100), 64);
+    loading.gameObject().SetActive(false);
+    return loading.gameObject();
+}
+
 Text& AddTitle(GameObject& canvas, const std::string& title) {
     return AddText(canvas, "Title", title, {0.5f, 1.0f, 0.5f, 1.0f, 0, -60, 1400, 120}, 84);
 }

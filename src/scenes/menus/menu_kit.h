@@ -38,6 +38,12 @@ Button& AddButton(GameObject& parent, std::string_view handler, const std::strin
     return b;
 }
 
+/// A text input named after the field it holds.
+InputField& AddInput(GameObject& parent, std::string_view field, const std::string& placeholder, const UiRect& rect);
+/// A dark cover over the whole screen saying "Loading…", hidden; a menu shows it while the
+/// scene it asked for builds.
+GameObject& AddLoadingScreen(GameObject& canvas);
+
 /// A title across the top of the screen.
 Text& AddTitle(GameObject& canvas, const std::string& title);
 /// The coin balance in the top right corner, a coin beside the number; returns the number.

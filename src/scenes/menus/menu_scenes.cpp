@@ -4,7 +4,6 @@
 
 #include "core/circuit_catalogue.h"
 #include "core/names.h"
-#include "frontend/coming_soon.h"
 #include "frontend/girar.h"
 #include "frontend/logo.h"
 #include "frontend/main_menu.h"
@@ -25,6 +24,7 @@
 #include "scenes/menu_art.h"
 #include "scenes/menus/championship_scene.h"
 #include "scenes/menus/menu_kit.h"
+#include "scenes/menus/online_scenes.h"
 #include "scenes/menus/options_scene.h"
 #include "scenes/register_scene.h"
 
@@ -139,10 +139,7 @@ void BuildGarage(Scene& scene) {
                            .gameObject();
     AddButton(canvas, "Next", "Race with this car", {1, 0, 1, 0, -60, 60, 520, 100}, select, &Select::Next);
     AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, select, &Select::Back, true);
-    auto& loading = AddImage(canvas, "LoadingScreen", {}, Centred(0, 0, 4000, 4000), {0.02f, 0.02f, 0.04f, 0.92f});
-    AddText(loading.gameObject(), "LoadingText", "Loading…", Centred(0, 0, 800, 100), 64);
-    loading.gameObject().SetActive(false);
-    select.loadingScreen = &loading.gameObject();
+    select.loadingScreen = &AddLoadingScreen(canvas);
 }
 
 void BuildShop(Scene& scene) {
@@ -236,21 +233,6 @@ void BuildCircuitSelection(Scene& scene) {
     AddButton(canvas, "Back", "Back", {1, 0, 1, 0, -520, 60, 300, 90}, select, &SelectCircuit::Back, true);
 }
 
-/// A screen still to come: what will be there, and the way back.
-SceneBuilder ComingSoonScreen(std::string title, std::string what, std::string_view backScene, bool destroyMusic) {
-    return [title = std::move(title), what = std::move(what), back = std::string(backScene), destroyMusic](Scene& scene) {
-        BuildMenuBackdrop(scene, false);
-        auto& screen = scene.CreateObject("ComingSoon").AddComponent<ComingSoon>();
-        screen.backScene = back;
-        screen.destroyMusic = destroyMusic;
-        GameObject& canvas = BuildCanvas(scene);
-        AddTitle(canvas, title);
-        AddText(canvas, "ComingSoonText", what + "\n\nComing soon.", Centred(0, 40, 1500, 400), 48, Text::Align::Center,
-                kMuted);
-        AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, screen, &ComingSoon::Back, true);
-    };
-}
-
 }  // namespace
 
 void RegisterMenuScenes(SceneManager& scenes) {
@@ -262,9 +244,7 @@ void RegisterMenuScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kSelectCircuit), BuildCircuitSelection);
     RegisterScene(scenes, std::string(scene_names::kOptions), BuildOptionsScreen);
     RegisterScene(scenes, std::string(scene_names::kChampionship), BuildChampionship);
-    RegisterScene(scenes, std::string(scene_names::kMenuMulti),
-                  ComingSoonScreen("Multiplayer", "The online challenge, and races against other players.",
-                                   scene_names::kMenuRaces, false));
+    RegisterOnlineScenes(scenes);
 }
 
 }  // namespace torvex::menus

@@ -53,6 +53,8 @@ bool UiFonts::Build(float scale, float density) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     baked_.clear();
+    // Latin-1, and the punctuation texts use: dashes, curly quotes, the bullet and the ellipsis.
+    static const ImWchar kGlyphs[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
     // Reference sizes of the game's texts: body, labels, the speed readout, headlines.
     for (float reference : {28.0f, 44.0f, 72.0f, 110.0f}) {
         float px = std::round(reference * scale * density);
@@ -61,7 +63,7 @@ bool UiFonts::Build(float scale, float density) {
             ImFontConfig cfg;
             cfg.OversampleH = 2;
             cfg.OversampleV = 1;
-            font = atlas.AddFontFromFileTTF(file_.c_str(), px, &cfg);
+            font = atlas.AddFontFromFileTTF(file_.c_str(), px, &cfg, kGlyphs);
         }
         if (!font) {
             ImFontConfig cfg;

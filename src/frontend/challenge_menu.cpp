@@ -1,0 +1,110 @@
+#include "frontend/challenge_menu.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/circuit_catalogue.h"
+#include "core/names.h"
+#include "core/prefs_keys.h"
+#include "core/race_type.h"
+#include "platform/engine/app.h"
+#include "platform/engine/log.h"
+#include "platform/engine/runtime.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/widgets.h"
+#include "race/lap_time_text.h"
+
+namespace torvex {
+namespace {
+
+constexpr int kFirstPlayerNumber = 1000;
+constexpr int kPlayerNumberEnd = 9999;  // exclusive
+
+/// A record's best lap (ms, decimal text) in seconds; nothing for anything but a finite,
+/// non-negative number.
+std::optional<float> BestLapSeconds(const std::string& ms) {
+    double value = 0;
+    auto [end, error] = std::from_chars(ms.data(), ms.data() + ms.size(), value);
+    if (error != std::errc() || end != ms.data() + ms.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+    return static_cast<float>(value) / 1000.0f;
+}
+
+}  // namespace
+
+void ChallengeMenu::Start() {
+    StartRoutine(FetchChallenge());
+    auto& prefs = PlayerPrefs();
+    if (!prefs.HasKey(prefkeys::kChallengeUserId)) {
+        // Drawn once: the number stays the player's on every later visit.
+        const int number = runtime().random().Range(kFirstPlayerNumber, kPlayerNumberEnd);
+        prefs.SetString(prefkeys::kChallengeUserId, std::to_string(number));
+    }
+    if (id) id->text = "ID: " + prefs.GetString(prefkeys::kChallengeUserId);
+    if (username && prefs.HasKey(prefkeys::kChallengeUsername))
+        username->SetText(prefs.GetString(prefkeys::kChallengeUsername));
+}
+
+Routine ChallengeMenu::FetchChallenge() {
+    RaceWebService* service = RaceWeb();
+    if (!service) {
+        Log::Write("Challenge not fetched: no race web service");
+        co_return;
+    }
+    auto request = service->GetChallengeData();
+    co_await *request;
+    if (!request->ok()) co_return;  // the client has logged why; the screen stays loading
+    Log::Write(BodyForLog(request->body()));
+    if (auto data = ParseChallengeData(request->body())) ShowChallenge(std::move(*data));
+}
+
+bool ChallengeMenu::ShowChallenge(ChallengeData data) {
+    std::optional<float> best = BestLapSeconds(data.time);
+    if (!best) {
+        Log::Write("Challenge reply refused: its time is not a number of milliseconds");
+        return false;
+    }
+    time = *best;
+    if (challenge_id) challenge_id->text = "Name: " + data.challenge_id;
+    if (track) track->text = "Track: " + data.track;
+    if (best_username) best_username->text = data.username + " - " + data.user_number;
+    if (best_time) best_time->text = LapTimeText(time);
+    if (loading_text) loading_text->SetActive(false);
+    challenge = std::move(data);
+    return true;
+}
+
+void ChallengeMenu::Join() {
+    if (!challenge || !username || username->text().empty()) return;
+    auto& prefs = PlayerPrefs();
+    prefs.SetInt(prefkeys::kTipoCarrera, RaceType::Challenge);
+    prefs.SetString(prefkeys::kChallengeTrack, challenge->track);
+    prefs.SetString(prefkeys::kChallengeId, challenge->challenge_id);
+    prefs.SetString(prefkeys::kChallengeUsername, username->text());
+    prefs.SetFloat(prefkeys::kChallengeBestTime, time);
+    LoadScene(challenge->track);
+}
+
+void ChallengeMenu::LoadScene(const std::string& trackId) {
+    const Circuit* circuit = CircuitCatalogue::ByChallengeTrack(trackId);
+    if (!circuit) {
+        Log::Write("Challenge track '" + BodyForLog(trackId) + "' is no circuit of the game");
+        return;
+    }
+    runtime().scenes().LoadScene(circuit->scene);
+}
+
+void ChallengeMenu::SeeResults() { App::OpenURL(Settings::Current().ChallengeResultsUrl()); }
+
+void ChallengeMenu::Back() { runtime().scenes().LoadScene(scene_names::kMenuMulti); }
+
+void ChallengeMenu::sendDataTest() {
+    RaceWebService* service = RaceWeb();
+    if (!service) {
+        Log::Write("Test report not sent: no race web service");
+        return;
+    }
+    service->PostTestReport();  // the client sees it through; the answer is not read
+}
+
+}  // namespace torvex

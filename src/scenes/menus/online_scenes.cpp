@@ -1,0 +1,109 @@
+#include "scenes/menus/online_scenes.h"
+
+#include "core/names.h"
+#include "frontend/challenge_menu.h"
+#include "frontend/menu_multiplayer.h"
+#include "scenes/menu_art.h"
+#include "scenes/menus/menu_kit.h"
+#include "scenes/register_scene.h"
+
+namespace torvex::menus {
+namespace {
+
+/// The longest name the race web service takes for a lap report.
+constexpr int kNameLimit = 24;
+/// kBackdrop as it looks over the menus' floor.
+constexpr Color kPanelOpaque{0.051f, 0.063f, 0.094f, 1};
+
+void BuildMultiplayerMenu(Scene& scene) {
+    scene.AddVisuals(menu_art::RegisterMenuArt);
+    BuildMenuBackdrop(scene, true);
+    auto& menu = scene.CreateObject("MenuMultiplayer").AddComponent<MenuMultiplayer>();
+    GameObject& canvas = BuildCanvas(scene);
+    AddTitle(canvas, "Multiplayer");
+    struct Mode {
+        const char* handler;
+        const char* label;
+        void (MenuMultiplayer::*press)();
+    } modes[] = {{"TimeTrialMulti", "Online time trial", &MenuMultiplayer::TimeTrialMulti},
+                 {"RaceMulti", "Online race", &MenuMultiplayer::RaceMulti},
+                 {"ChallengeMode", "Lap challenge", &MenuMultiplayer::ChallengeMode},
+                 {"NewTestOnline", "Online test drive", &MenuMultiplayer::NewTestOnline},
+                 {"LoadOnlineV3", "Argentina online", &MenuMultiplayer::LoadOnlineV3},
+                 {"TestPubli", "Advert test", &MenuMultiplayer::TestPubli}};
+    float y = 250;
+    for (const Mode& m : modes) {
+        AddButton(canvas, m.handler, m.label, Centred(-600, y, 480, 88), menu, m.press);
+        y -= 108;
+    }
+    AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, menu, &MenuMultiplayer::Back, true);
+    menu.loadingScreen = &AddLoadingScreen(canvas);
+}
+
+void BuildChallenge(Scene& scene) {
+    scene.AddVisuals(menu_art::RegisterMenuArt);
+    BuildMenuBackdrop(scene, false);
+    auto& menu = scene.CreateObject("ChallengeMenu").AddComponent<ChallengeMenu>();
+    GameObject& canvas = BuildCanvas(scene);
+    AddTitle(canvas, "Lap challenge");
+
+    // The challenge on the left, the player on the right.
+    auto& board = AddImage(canvas, "ChallengePanel", {}, Centred(-430, 30, 820, 560), kBackdrop).gameObject();
+    AddText(board, "ChallengeCaption", "This week's challenge", Centred(-430, 250, 740, 70), 46, Text::Align::Left,
+            kMuted);
+    menu.challenge_id = &AddText(board, "ChallengeName", "", Centred(-430, 160, 740, 80), 56, Text::Align::Left);
+    menu.track = &AddText(board, "ChallengeTrack", "", Centred(-430, 80, 740, 70), 48, Text::Align::Left);
+    AddText(board, "RecordCaption", "Best lap", Centred(-430, -30, 740, 60), 42, Text::Align::Left, kMuted);
+    menu.best_time = &AddText(board, "BestTime", "", Centred(-430, -110, 740, 100), 80, Text::Align::Left, kWarning);
+    menu.best_username = &AddText(board, "BestDriver", "", Centred(-430, -195, 740, 70), 46, Text::Align::Left);
+    // Over the empty record until the challenge arrives: the panel's own colour, opaque.
+    auto& loading = AddImage(board, "LoadingChallenge", {}, Centred(-430, -30, 800, 440), kPanelOpaque);
+    AddText(loading.gameObject(), "LoadingChallengeText", "Loading the challenge…", Centred(-430, -10, 740, 90), 52);
+    menu.loading_text = &loading.gameObject();
+
+    AddText(canvas, "NameCaption", "Your name", Centred(420, 250, 640, 60), 42, Text::Align::Left, kMuted);
+    InputField& name = AddInput(canvas, "username", "Type your name", Centred(420, 170, 640, 90));
+    name.characterLimit = kNameLimit;
+    menu.username = &name;
+    menu.id = &AddText(canvas, "PlayerNumber", "", Centred(420, 80, 640, 60), 42, Text::Align::Left);
+    AddButton(canvas, "Join", "Join", Centred(420, -40, 640, 100), menu, &ChallengeMenu::Join);
+    AddButton(canvas, "SeeResults", "Results", Centred(420, -160, 640, 90), menu, &ChallengeMenu::SeeResults);
+    AddButton(canvas, "sendDataTest", "Send a test lap", {1, 0, 1, 0, -60, 60, 420, 80}, menu,
+              &ChallengeMenu::sendDataTest)
+        .color = kMuted;
+    AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, menu, &ChallengeMenu::Back, true);
+}
+
+/// An online screen still to come: what will be there, and the way back to the multiplayer menu.
+SceneBuilder ComingSoonScreen(std::string title, std::string what) {
+    return [title = std::move(title), what = std::move(what)](Scene& scene) {
+        BuildMenuBackdrop(scene, false);
+        auto& screen = scene.CreateObject("Multiplayer").AddComponent<Multiplayer>();
+        GameObject& canvas = BuildCanvas(scene);
+        AddTitle(canvas, title);
+        AddText(canvas, "ComingSoonText", what + "\n\nComing soon.", Centred(0, 40, 1500, 400), 48, Text::Align::Center,
+                kMuted);
+        AddButton(canvas, "BackRaces", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, screen, &Multiplayer::BackRaces, true);
+    };
+}
+
+}  // namespace
+
+void RegisterOnlineScenes(SceneManager& scenes) {
+    RegisterScene(scenes, std::string(scene_names::kMenuMulti), BuildMultiplayerMenu);
+    RegisterScene(scenes, std::string(scene_names::kChallenge), BuildChallenge);
+    struct ToCome {
+        std::string_view scene;
+        const char* title;
+        const char* what;
+    } toCome[] = {
+        {scene_names::kTestOnline, "Online race", "Races against other players, hosted or joined."},
+        {scene_names::kTestOnlineNode, "Online test drive", "A drive on an online circuit with other players."},
+        {scene_names::kArgOnline, "Argentina online", "The Argentinian circuit, online."},
+        {scene_names::kYodo1Test, "Advert test", "A test of the adverts' package."},
+        {scene_names::kArgentinaNode, "Public server", "A game on a public server."},
+    };
+    for (const ToCome& t : toCome) RegisterScene(scenes, std::string(t.scene), ComingSoonScreen(t.title, t.what));
+}
+
+}  // namespace torvex::menus
