@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <iostream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,16 +27,23 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "serve") pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::mutex logMutex;
     CommandContext context{
         .open = [](const std::string& database) { return OpenStorage(database); },
         .out = std::cout,
         .err = std::cerr,
         .clock = &Server::SystemClock,
+        // One write a line, no lock: the worker threads' lines never interleave (a write of one
+        // buffer lands whole on a pipe or an appended file), and none waits on another's.
         .log =
-            [&logMutex](std::string_view line) {
-                std::lock_guard lock(logMutex);
-                std::cerr << line << std::endl;
+            [](std::string_view line) {
+                std::string text(line);
+                text += '\n';
+                for (std::string_view rest = text; !rest.empty();) {
+                    const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    rest.remove_prefix(static_cast<size_t>(n));
+                }
             },
         .waitForStop =
             [&stopSignals] {
