@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -73,7 +75,8 @@ TEST(UiCommand, TheHouseAdvertShowsOnlyWhenAskedForAndTakesTheScreenUntilClosed)
 
 /// A settings file naming `service`, for --settings.
 std::string SettingsFileFor(const test::FakeRaceWeb& service) {
-    const std::string path = ::testing::TempDir() + "/ui_command_settings.conf";
+    // Its own name: other tests, here or in another build's run, write theirs at the same time.
+    const std::string path = ::testing::TempDir() + "/ui_command_settings_" + std::to_string(::getpid()) + ".conf";
     std::ofstream(path) << service.SettingsFileText();
     return path;
 }
@@ -123,7 +126,7 @@ TEST(UiCommand, AChallengeIsJoinedByTypingANameAgainstTheServiceTheSettingsName)
 TEST(UiCommand, TheEnvironmentNamesTheServiceOverTheSettingsFile) {
     test::FakeRaceWeb service;
     test::DownServer down;
-    const std::string path = ::testing::TempDir() + "/ui_command_down.conf";
+    const std::string path = ::testing::TempDir() + "/ui_command_down_" + std::to_string(::getpid()) + ".conf";
     std::ofstream(path) << "raceweb_url = " << down.Url("/") << "\napi_key = " << test::kFakeApiKey << "\n";
     ::setenv("TORVEX_RACEWEB_URL", service.BaseUrl().c_str(), 1);
     Outcome r = Ui({"--settings", path, "--json", "wait:2.1", "press:Play", "press:Multiplayer", "press:ChallengeMode",
