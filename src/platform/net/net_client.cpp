@@ -207,6 +207,8 @@ std::vector<NetObjectView> NetClient::Objects() const {
 void NetClient::OnObjectStarted(std::function<void(const NetObjectView&)> handler) { impl_->onStarted = std::move(handler); }
 void NetClient::OnObjectGone(std::function<void(ObjectId)> handler) { impl_->onGone = std::move(handler); }
 
+uint64_t NetClient::droppedMessages() const { return impl_->badMessages; }
+
 WireCounts NetClient::wire() const {
     if (!impl_->host) return impl_->finalWire;
     return {impl_->host->totalSentData, impl_->host->totalReceivedData};

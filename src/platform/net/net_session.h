@@ -118,6 +118,8 @@ public:
     /// handling: ownership is known), and when it goes.
     void OnObjectStarted(std::function<void(const NetObjectView&)> handler);
     void OnObjectGone(std::function<void(ObjectId)> handler);
+    /// Messages from the host that did not parse (ignored).
+    uint64_t droppedMessages() const;
     WireCounts wire() const;
 
 private:
