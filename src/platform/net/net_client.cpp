@@ -42,7 +42,7 @@ struct NetClient::Impl {
 
     void Close() {
         if (!host) return;
-        finalWire = {host->totalSentData, host->totalReceivedData};
+        finalWire = internal::Counts(*host);
         enet_host_destroy(host);
         host = nullptr;
         peer = nullptr;
@@ -211,7 +211,7 @@ uint64_t NetClient::droppedMessages() const { return impl_->badMessages; }
 
 WireCounts NetClient::wire() const {
     if (!impl_->host) return impl_->finalWire;
-    return {impl_->host->totalSentData, impl_->host->totalReceivedData};
+    return internal::Counts(*impl_->host);
 }
 
 }  // namespace torvex::net

@@ -52,7 +52,7 @@ struct NetServer::Impl {
 
     void Close() {
         if (host) {
-            finalWire = {host->totalSentData, host->totalReceivedData};
+            finalWire = internal::Counts(*host);
             enet_host_destroy(host);
         }
         host = nullptr;
@@ -267,7 +267,7 @@ std::vector<PeerDrops> NetServer::Drops() const {
 
 WireCounts NetServer::wire() const {
     if (!impl_->host) return impl_->finalWire;
-    return {impl_->host->totalSentData, impl_->host->totalReceivedData};
+    return internal::Counts(*impl_->host);
 }
 
 size_t NetServer::handshakesInProgress() const {

@@ -58,6 +58,8 @@ struct PeerDrops {
 struct WireCounts {
     uint64_t sentBytes = 0;
     uint64_t receivedBytes = 0;
+    uint64_t sentPackets = 0;  ///< UDP datagrams
+    uint64_t receivedPackets = 0;
 };
 
 class NetServer {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/engine/result.h"
-#include "platform/net/net_wire.h"
+#include "platform/net/net_session.h"
 
 namespace torvex::net::internal {
 
@@ -34,6 +34,11 @@ inline EndReason EndDataReason(enet_uint32 data) {
     return r <= static_cast<uint8_t>(EndReason::Left) ? static_cast<EndReason>(r) : EndReason::None;
 }
 inline uint16_t EndDataVersion(enet_uint32 data) { return static_cast<uint16_t>(data >> 8); }
+
+/// What `host` has sent and received so far.
+inline WireCounts Counts(const ENetHost& host) {
+    return {host.totalSentData, host.totalReceivedData, host.totalSentPackets, host.totalReceivedPackets};
+}
 
 /// Queues one message to `peer`.
 void Send(ENetPeer* peer, const Message& message, bool reliable);
