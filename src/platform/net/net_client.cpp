@@ -75,7 +75,8 @@ struct NetClient::Impl {
             phase = Phase::Joined;
             Log::Write("net: joined " + hostText + " as player " + std::to_string(w->player));
         } else if (const auto* s = std::get_if<ObjectStartMsg>(&m)) {
-            if (objects.count(s->object)) return;
+            // A host never has more objects than a snapshot holds; one that says so is ignored.
+            if (objects.count(s->object) || objects.size() >= kMaxSnapshotObjects) return;
             objects[s->object].owner = s->owner;
             if (onStarted) onStarted({s->object, s->owner, {}});
         } else if (const auto* g = std::get_if<ObjectGoneMsg>(&m)) {

@@ -84,6 +84,7 @@ struct NetServer::Impl {
         p.id = nextPlayer++;
         p.address = AddressText(peer->address);
         p.record = guard.NewPeer(p.id);
+        TrimLedger();
         PeerDrops& entry = ledger[p.address];
         entry.peer = p.address;
         entry.player = p.id;
@@ -95,6 +96,20 @@ struct NetServer::Impl {
         objects[object.object] = object;
         Broadcast(ObjectStartMsg{object.object, object.owner});
         Log::Write("net: player " + std::to_string(p.id) + " joined from " + p.address);
+    }
+
+    /// Keeps the ledger of past peers bounded for a host that runs long: the gone ones that
+    /// sent nothing bad go first, then the gone ones.
+    void TrimLedger() {
+        constexpr size_t kKept = 256;
+        auto connected = [this](const std::string& address) {
+            for (const auto& [peer, player] : players)
+                if (player.address == address) return true;
+            return false;
+        };
+        for (bool clean : {true, false})
+            for (auto it = ledger.begin(); it != ledger.end() && ledger.size() >= kKept;)
+                it = (!connected(it->first) && (!clean || it->second.dropped == 0)) ? ledger.erase(it) : std::next(it);
     }
 
     void Forget(ENetPeer* peer, const std::string& why) {

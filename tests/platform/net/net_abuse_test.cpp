@@ -165,5 +165,49 @@ TEST(NetAbuse, AConnectFloodOfHalfOpenPeersDoesNotKeepARealClientOut) {
     EXPECT_EQ(real.phase(), NetClient::Phase::Joined);
 }
 
+TEST(NetAbuse, AHostThatSendsNonsenseCannotGrowAClientOrEndItsSession) {
+    ASSERT_TRUE(internal::EnsureEnet());
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    ENetHost* host = enet_host_create(&any, 4, internal::kChannels, 0, 0);
+    ASSERT_NE(host, nullptr);
+    ENetAddress bound{};
+    ASSERT_EQ(enet_socket_get_address(host->socket, &bound), 0);
+    NetConfig c = test::LoopbackConfig();
+    c.port = bound.port;
+    auto client = NetClient::Start("127.0.0.1", c);
+    ASSERT_TRUE(client);
+    Loopback net;
+    ENetPeer* peer = nullptr;
+    net.alsoPoll.push_back([&] {
+        (*client)->Poll(test::kFrame);
+        ENetEvent e;
+        while (enet_host_service(host, &e, 0) > 0) {
+            if (e.type == ENET_EVENT_TYPE_CONNECT) peer = e.peer;
+            if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        }
+    });
+    ASSERT_TRUE(net.Until([&] { return peer != nullptr; }));
+    internal::Send(peer, WelcomeMsg{1, 20}, true);
+    for (ObjectId id = 1; id <= 200; ++id) internal::Send(peer, ObjectStartMsg{id, id}, true);
+    const uint8_t garbage[] = {0xff, 1, 2, 3};
+    enet_peer_send(peer, internal::kControlChannel, enet_packet_create(garbage, sizeof garbage, ENET_PACKET_FLAG_RELIABLE));
+    internal::Send(peer, SnapshotMsg{9, {{500, test::At(1)}, {2, test::At(2)}}}, true);  // one unknown object
+    internal::Send(peer, SnapshotMsg{3, {{2, test::At(99)}}}, true);                     // older than the last
+    enet_host_flush(host);
+    ASSERT_TRUE(net.Until([&] { return (*client)->droppedMessages() == 1; }));
+    net.Frames(30);
+    EXPECT_EQ((*client)->phase(), NetClient::Phase::Joined);
+    const auto objects = (*client)->Objects();
+    EXPECT_EQ(objects.size(), kMaxSnapshotObjects);
+    for (const NetObjectView& o : objects) {
+        if (o.object == 2) {
+            EXPECT_EQ(o.state.position[0], 2.0f);
+        }
+    }
+    client->reset();
+    enet_host_destroy(host);
+}
+
 }  // namespace
 }  // namespace torvex::net
