@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 #include "platform/engine/log.h"
