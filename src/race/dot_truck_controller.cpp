@@ -203,15 +203,8 @@ void Dot_Truck_Controller::StartSound() {
 }
 
 void Dot_Truck_Controller::VisualizeWheel(const Dot_Truck& wheelPair) {
-    auto pose = [](WheelCollider* wheel, GameObject* mesh) {
-        if (!wheel || !mesh) return;
-        Vector3 p;
-        Quaternion r;
-        wheel->GetWorldPose(p, r);
-        mesh->transform().SetPositionAndRotation(p, r);
-    };
-    pose(wheelPair.leftWheel, wheelPair.leftWheelMesh);
-    pose(wheelPair.rightWheel, wheelPair.rightWheelMesh);
+    ShowWheelPose(wheelPair.leftWheel, wheelPair.leftWheelMesh);
+    ShowWheelPose(wheelPair.rightWheel, wheelPair.rightWheelMesh);
 }
 
 void Dot_Truck_Controller::Crash() { ResetOntoRacingLine(transform(), nodes, currectNode); }

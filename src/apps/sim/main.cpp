@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/sim/circuits_command.h"
+#include "apps/sim/net_command.h"
 #include "apps/sim/prefs_command.h"
 #include "apps/sim/race_command.h"
 #include "apps/sim/scene_command.h"
@@ -24,6 +25,10 @@ constexpr const char* kUsage =
     "                       (the store's championship through the screens to its end, or N rounds of it)\n"
     "       torvex-sim ui [--prefs FILE] [--settings FILE] [--seed S] [--json] [--ads] STEP...\n"
     "                       (press:HANDLER type:FIELD=TEXT wait:SECONDS race expect:SCENE)\n"
+    "       torvex-sim net host [--port P] [--seconds S] [--driver bot|idle] [--drive-seconds D] [--json]\n"
+    "       torvex-sim net join ADDRESS [--port P] [--seconds S] [--driver bot|idle] [--drive-seconds D] [--json]\n"
+    "                       (a multiplayer game in real time, one car per player; the port is the\n"
+    "                       multiplayer_port setting unless given)\n"
     "       torvex-sim prefs dump [--json] [--prefs FILE]\n"
     "       torvex-sim prefs get KEY [--prefs FILE]\n"
     "       torvex-sim prefs set KEY int|float|string VALUE [--prefs FILE]\n"
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
     if (command == "circuits") return torvex::sim::CircuitsCommand(words, std::cout, std::cerr);
     if (command == "prefs") return torvex::sim::PrefsCommand(words, std::cout, std::cerr);
     if (command == "season") return torvex::sim::SeasonCommand(words, std::cout, std::cerr);
+    if (command == "net") return torvex::sim::NetCommand(words, std::cout, std::cerr);
     if (command == "ui") return torvex::sim::UiCommand(words, std::cout, std::cerr);
     std::cerr << "torvex-sim: unknown command '" << command << "'\n" << kUsage;
     return 2;

@@ -39,4 +39,12 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     rotation = q * Quaternion::AngleAxis(steerAngle, Vector3::up()) * Quaternion::AngleAxis(spinAngle_, Vector3::right());
 }
 
+void ShowWheelPose(const WheelCollider* wheel, GameObject* visible) {
+    if (!wheel || !visible) return;
+    Vector3 p;
+    Quaternion r;
+    wheel->GetWorldPose(p, r);
+    visible->transform().SetPositionAndRotation(p, r);
+}
+
 }  // namespace torvex

@@ -109,4 +109,8 @@ private:
     WheelHit hit_;
 };
 
+/// Puts a wheel's visible object where the wheel is (world position and rotation); either
+/// may be missing, and then nothing moves.
+void ShowWheelPose(const WheelCollider* wheel, GameObject* visible);
+
 }  // namespace torvex

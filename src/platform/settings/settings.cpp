@@ -19,6 +19,7 @@ enum class Kind {
     Secret,   // never logged or shown
     Text,     // an opaque identifier
     OnOff,    // "on" or "off"
+    Port,     // a UDP port, 1 to 65535
 };
 
 struct Definition {
@@ -39,6 +40,7 @@ enum : size_t {
     kChallengeResultsUrl,
     kAdsGameId,
     kAds,
+    kMultiplayerPort,
     kFirstLeaderboard,
 };
 
@@ -66,6 +68,7 @@ const std::vector<Definition>& Definitions() {
             {"challenge_results_url", Kind::Url, "https://raceweb.torvex.invalid/results"},
             {"ads_game_id", Kind::Text, "torvex-house"},
             {"ads", Kind::OnOff, "on"},
+            {"multiplayer_port", Kind::Port, "7777"},
         };
         for (const char* circuit : kLeaderboardCircuits)
             d.push_back({std::string("leaderboard_") + circuit, Kind::Text, std::string("torvex-lb-") + circuit});
@@ -117,6 +120,12 @@ std::optional<std::string> Problem(const Definition& def, std::string_view value
     case Kind::OnOff:
         if (value != "on" && value != "off") return def.name + " must be on or off";
         return std::nullopt;
+    case Kind::Port: {
+        const bool digits = value.size() <= 5 && value.find_first_not_of("0123456789") == std::string_view::npos;
+        if (!digits || std::stoul(std::string(value)) == 0 || std::stoul(std::string(value)) > 65535)
+            return def.name + " must be a port from 1 to 65535";
+        return std::nullopt;
+    }
     }
     return std::nullopt;
 }
@@ -262,6 +271,7 @@ const std::string& Settings::ChatInviteUrl() const { return Value(kChatInviteUrl
 const std::string& Settings::ChallengeResultsUrl() const { return Value(kChallengeResultsUrl); }
 const std::string& Settings::AdsGameId() const { return Value(kAdsGameId); }
 bool Settings::AdsOn() const { return Value(kAds) == "on"; }
+uint16_t Settings::MultiplayerPort() const { return static_cast<uint16_t>(std::stoul(Value(kMultiplayerPort))); }
 
 std::optional<std::string> Settings::Leaderboard(std::string_view settingName) const {
     auto index = IndexOf(settingName);

@@ -14,6 +14,8 @@
 //   ads_game_id            TORVEX_ADS_GAME_ID            game identifier at the advertising service
 //   ads                    TORVEX_ADS                    "on" or "off": whether the game window
 //                                                        shows adverts (built-in "on")
+//   multiplayer_port       TORVEX_MULTIPLAYER_PORT       UDP port multiplayer games are served and
+//                                                        joined on (built-in 7777)
 //   leaderboard_<circuit>  TORVEX_LEADERBOARD_<CIRCUIT>  one time-trial leaderboard identifier per
 //                                                        circuit: see LeaderboardSettingNames()
 // The environment variable is always "TORVEX_" and the upper-cased key. An empty variable
@@ -33,6 +35,7 @@
 // The API key is secret: it is registered with Log::AddSecret as soon as it is read, never
 // written to the log by this code, and Describe() shows it masked.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,6 +78,8 @@ public:
     const std::string& AdsGameId() const;
     /// The `ads` setting is "on".
     bool AdsOn() const;
+    /// UDP port of multiplayer games, 1 to 65535.
+    uint16_t MultiplayerPort() const;
 
     /// The leaderboard identifier held by a leaderboard setting ("leaderboard_australia" ...);
     /// nothing for a name that is not one of LeaderboardSettingNames().

@@ -138,6 +138,11 @@ TEST_F(SettingsTest, ABadFileLineLeavesTheBuiltInsForTheWholeFile) {
         {"an API key with a space", "api_key = 123 456"},
         {"a switch neither on nor off", "ads = yes"},
         {"a switch in capitals", "ads = OFF"},
+        {"port zero", "multiplayer_port = 0"},
+        {"a port past 65535", "multiplayer_port = 65536"},
+        {"a port with a sign", "multiplayer_port = -1"},
+        {"a port that is no number", "multiplayer_port = 77x"},
+        {"a port of many digits", "multiplayer_port = 0000007777"},
     };
     const std::string before = Settings().Describe();
     for (const auto& c : cases) {
@@ -182,6 +187,13 @@ TEST_F(SettingsTest, AdvertsAreOnUnlessTurnedOff) {
         EXPECT_EQ(log_.lines().size(), c.logLines);
         EXPECT_EQ(log_.Contains("TORVEX_ADS"), c.logLines > 0);
     }
+}
+
+TEST_F(SettingsTest, TheMultiplayerPortComesFromTheFileThenTheEnvironment) {
+    EXPECT_EQ(Settings().MultiplayerPort(), 7777);
+    WriteFile("multiplayer_port = 65535\n");
+    EXPECT_EQ(Load().MultiplayerPort(), 65535);
+    EXPECT_EQ(Load({{"TORVEX_MULTIPLAYER_PORT", "1"}}).MultiplayerPort(), 1);
 }
 
 TEST_F(SettingsTest, UnknownKeysAreNamedInOneLineAndTheRestApplies) {
