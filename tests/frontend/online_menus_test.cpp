@@ -1,5 +1,5 @@
 // The online side's screens against a race web service of canned answers: the multiplayer
-// menu, the challenge screen and the online screens still to come.
+// menu, the challenge screen and the online screens still to come (the lobby has its own tests).
 
 #include <gtest/gtest.h>
 
@@ -250,7 +250,7 @@ TEST_F(MultiplayerMenu, PausesTheMenusMusicUntilTheModeMenuAgain) {
 }
 
 TEST_F(MultiplayerMenu, EveryOnlineScreenStillToComeSaysSoAndLeadsBack) {
-    for (const char* screen : {"TestOnline", "TestOnlineNode", "1-ARG_Online", "Yodo1Test", "ArgentinaNode"}) {
+    for (const char* screen : {"TestOnlineNode", "1-ARG_Online", "Yodo1Test", "ArgentinaNode"}) {
         ui.Start();
         rt.scenes().LoadSceneNow(screen);
         Frames(1);

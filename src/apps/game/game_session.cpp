@@ -79,10 +79,13 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
       rt_(ConfigFor(options)),
       usePrefs_(store),
       raceWeb_(http_, Settings::Current()),
-      useRaceWeb_(raceWeb_) {
+      useRaceWeb_(raceWeb_),
+      net_(net::NetConfig::OnPort(Settings::Current().MultiplayerPort())),
+      useNet_(net_) {
     Log::Write("Seed: " + std::to_string(rt_.config().seed));
     RegisterScenes(rt_.scenes());
     http_.PollEachFrame(rt_);
+    net::PollSessionEachFrame(rt_);
     if (Settings::Current().AdsOn()) useAds_.emplace(ads_.emplace(rt_, std::string(house_ad::kCardSprite)));
     // Sound before the first scene, so its sources start on the device.
     if (!window.offscreen()) {

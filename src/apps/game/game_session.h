@@ -18,6 +18,7 @@
 #include "platform/http/http_client.h"
 #include "platform/input/on_screen_buttons.h"
 #include "platform/input/sdl_input.h"
+#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/ui/on_screen_controls.h"
 #include "platform/ui/ui_navigator.h"
@@ -79,6 +80,8 @@ private:
     HttpClient http_;
     RaceWebService raceWeb_;
     ScopedRaceWebService useRaceWeb_;
+    net::NetSession net_;  // the one multiplayer session, polled every frame
+    net::ScopedNetSession useNet_;
     std::optional<HouseAds> ads_;  // the house adverts, unless the `ads` setting is "off"
     std::optional<ScopedAds> useAds_;
     OpenAlBackend* sound_ = nullptr;  // owned by the audio layer while the session lives

@@ -7,6 +7,7 @@
 #include "apps/sim/sim_store.h"
 #include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
+#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
 #include "scenes/scenes.h"
@@ -59,6 +60,9 @@ int SceneCommand(const std::vector<std::string>& words, std::ostream& out, std::
     http.PollEachFrame(rt);
     RaceWebService raceWeb(http, Settings::Current());
     ScopedRaceWebService useRaceWeb(raceWeb);
+    net::NetSession session(net::NetConfig::OnPort(Settings::Current().MultiplayerPort()));
+    net::ScopedNetSession useSession(session);
+    net::PollSessionEachFrame(rt);
 
     rt.scenes().LoadSceneNow(name);
     rt.RunFrames(frames.value_or(600));

@@ -14,6 +14,7 @@
 #include "platform/ads/house_ads.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
+#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
 #include "scenes/house_ad.h"
@@ -108,6 +109,9 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     http.PollEachFrame(rt);
     RaceWebService raceWeb(http, Settings::Current());
     ScopedRaceWebService useRaceWeb(raceWeb);
+    net::NetSession session(net::NetConfig::OnPort(Settings::Current().MultiplayerPort()));
+    net::ScopedNetSession useSession(session);
+    net::PollSessionEachFrame(rt);
     Input().Reset();
     // No advert unless asked for: a journey is the same every time.
     std::optional<HouseAds> house;

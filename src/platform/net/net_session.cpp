@@ -1,5 +1,7 @@
 #include "platform/net/net_session.h"
 
+#include "platform/engine/runtime.h"
+
 namespace torvex::net {
 
 Status NetSession::StartServer() {
@@ -10,11 +12,18 @@ Status NetSession::StartServer() {
     return {};
 }
 
-Status NetSession::StartClient() { return StartClient(config_.address); }
+Status NetSession::StartClient() {
+    if (!server_) return StartClient(config_.address);
+    NetConfig own = config_;
+    own.port = server_->port();
+    return Join(config_.address, own);
+}
 
-Status NetSession::StartClient(const std::string& address) {
+Status NetSession::StartClient(const std::string& address) { return Join(address, config_); }
+
+Status NetSession::Join(const std::string& address, const NetConfig& config) {
     if (client_ && client_->phase() != NetClient::Phase::Ended) return Fail("already in a game");
-    Result<std::unique_ptr<NetClient>> c = NetClient::Start(address, config_);
+    Result<std::unique_ptr<NetClient>> c = NetClient::Start(address, config);
     if (!c) return Fail(c.error());
     client_ = std::move(*c);
     return {};
@@ -36,5 +45,21 @@ void NetSession::Poll(double seconds) {
     }
     if (client_) client_->Poll(seconds);
 }
+
+namespace {
+NetSession* installed = nullptr;
+}
+
+NetSession* Session() { return installed; }
+
+void PollSessionEachFrame(Runtime& runtime) {
+    runtime.AddHook(FramePhase::Input, [&runtime] {
+        if (installed) installed->Poll(runtime.time().unscaledDeltaTime);
+    });
+}
+
+ScopedNetSession::ScopedNetSession(NetSession& session) : previous_(installed) { installed = &session; }
+
+ScopedNetSession::~ScopedNetSession() { installed = previous_; }
 
 }  // namespace torvex::net

@@ -23,6 +23,10 @@
 #include "platform/net/host_guard.h"
 #include "platform/net/net_wire.h"
 
+namespace torvex {
+class Runtime;
+}
+
 namespace torvex::net {
 
 struct NetConfig {
@@ -37,6 +41,13 @@ struct NetConfig {
     double interpolationDelayS = 0.1;   ///< (s) how far behind the newest snapshot clients show
     uint16_t protocolVersion = kProtocolVersion;  ///< what this end speaks (tests vary it)
     GuardLimits limits;
+
+    /// The defaults, serving and joining on `udpPort`.
+    static NetConfig OnPort(uint16_t udpPort) {
+        NetConfig c;
+        c.port = udpPort;
+        return c;
+    }
 };
 
 /// One networked object as this end sees it.
@@ -136,7 +147,8 @@ public:
 
     /// Serves a game on the configured port.
     Status StartServer();
-    /// Joins the configured address (the host's own player joins its own server this way).
+    /// Joins the configured address (the host's own player joins its own server this way:
+    /// while serving, on the port actually served).
     Status StartClient();
     /// Joins the game at `address` on the configured port.
     Status StartClient(const std::string& address);
@@ -154,9 +166,30 @@ public:
     const NetConfig& config() const { return config_; }
 
 private:
+    Status Join(const std::string& address, const NetConfig& config);
+
     NetConfig config_;
     std::unique_ptr<NetServer> server_;
     std::unique_ptr<NetClient> client_;
+};
+
+/// The process's one session, installed by the app with ScopedNetSession (which the app also
+/// polls once per frame); null when none is.
+NetSession* Session();
+
+/// Polls the installed session, if any, in every frame's input phase, for the frame's real
+/// time. Harmless with none installed.
+void PollSessionEachFrame(Runtime& runtime);
+
+class ScopedNetSession {
+public:
+    explicit ScopedNetSession(NetSession& session);
+    ~ScopedNetSession();
+    ScopedNetSession(const ScopedNetSession&) = delete;
+    ScopedNetSession& operator=(const ScopedNetSession&) = delete;
+
+private:
+    NetSession* previous_;
 };
 
 }  // namespace torvex::net

@@ -38,6 +38,29 @@ Image& AddImage(GameObject& parent, std::string_view name, const Sprite& sprite,
     return i;
 }
 
+Button& AddUnboundButton(GameObject& parent, std::string_view handler, const std::string& label, const UiRect& rect,
+                         bool cancel) {
+    auto& b = parent.scene().CreateObject(std::string(handler), &parent.transform()).AddComponent<Button>();
+    b.label = label;
+    b.handler = std::string(handler);
+    b.cancel = cancel;
+    b.rect = rect;
+    return b;
+}
+
+Toggle& AddToggle(GameObject& parent, std::string_view name, const std::string& label, const UiRect& rect) {
+    auto& t = parent.scene().CreateObject(std::string(name), &parent.transform()).AddComponent<Toggle>();
+    t.label = label;
+    t.rect = rect;
+    return t;
+}
+
+Dropdown& AddDropdown(GameObject& parent, std::string_view name, const UiRect& rect) {
+    auto& d = parent.scene().CreateObject(std::string(name), &parent.transform()).AddComponent<Dropdown>();
+    d.rect = rect;
+    return d;
+}
+
 InputField& AddInput(GameObject& parent, std::string_view field, const std::string& placeholder, const UiRect& rect) {
     auto& f = parent.scene().CreateObject(std::string(field), &parent.transform()).AddComponent<InputField>();
     f.field = std::string(field);

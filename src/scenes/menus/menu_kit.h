@@ -25,18 +25,21 @@ Text& AddText(GameObject& parent, std::string_view name, const std::string& text
 Image& AddImage(GameObject& parent, std::string_view name, const Sprite& sprite, const UiRect& rect,
                 Color color = kInk);
 
+/// A button named after its handler, bound to nothing: the component it belongs to binds it.
+Button& AddUnboundButton(GameObject& parent, std::string_view handler, const std::string& label, const UiRect& rect,
+                         bool cancel = false);
+
 /// A button named after its handler that calls `press` on `target`.
 template <class C>
 Button& AddButton(GameObject& parent, std::string_view handler, const std::string& label, const UiRect& rect, C& target,
                   void (C::*press)(), bool cancel = false) {
-    auto& b = parent.scene().CreateObject(std::string(handler), &parent.transform()).AddComponent<Button>();
-    b.label = label;
-    b.handler = std::string(handler);
-    b.cancel = cancel;
-    b.rect = rect;
+    Button& b = AddUnboundButton(parent, handler, label, rect, cancel);
     b.onClick.AddListener([&target, press] { (target.*press)(); });
     return b;
 }
+
+Toggle& AddToggle(GameObject& parent, std::string_view name, const std::string& label, const UiRect& rect);
+Dropdown& AddDropdown(GameObject& parent, std::string_view name, const UiRect& rect);
 
 /// A text input named after the field it holds.
 InputField& AddInput(GameObject& parent, std::string_view field, const std::string& placeholder, const UiRect& rect);

@@ -2,6 +2,7 @@
 
 #include "core/names.h"
 #include "frontend/challenge_menu.h"
+#include "frontend/lobby.h"
 #include "frontend/menu_multiplayer.h"
 #include "scenes/menu_art.h"
 #include "scenes/menus/menu_kit.h"
@@ -74,6 +75,63 @@ void BuildChallenge(Scene& scene) {
     AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, menu, &ChallengeMenu::Back, true);
 }
 
+/// The lobby: host or join on the left, the addresses and a public server by address on the
+/// right; once a game starts, only the game panel with its disconnect.
+void BuildLobby(Scene& scene) {
+    scene.AddVisuals(menu_art::RegisterMenuArt);
+    BuildMenuBackdrop(scene, false);
+    GameObject& canvas = BuildCanvas(scene);
+    auto& managerObject = scene.CreateObject("ViewManager");
+    auto& manager = managerObject.AddComponent<ViewManager>();
+
+    // The view holds both panels, so it keeps following a join once the connect panel is gone.
+    auto& viewObject = scene.CreateObject("MultiplayerView", &canvas.transform());
+    auto& view = viewObject.AddComponent<MultiplayerView>();
+    auto& connect = scene.CreateObject("PanelConnect", &viewObject.transform());
+    manager.views.push_back(&view);
+    view.panelConnect = &connect;
+    view.camera = scene.Find("MenuCamera");  // none in a headless run
+    AddTitle(connect, "Online race");
+    AddText(connect, "ServersCaption", "Public servers", Centred(-480, 300, 800, 60), 42, Text::Align::Left, kMuted);
+    view.dropdown = &AddDropdown(connect, "dropdown", Centred(-480, 220, 800, 90));
+    view.privateIPInput = &AddInput(connect, "privateIPInput", "Or type an address", Centred(-480, 110, 800, 90));
+    view.connectButton = &AddUnboundButton(connect, "Connect", "Join", Centred(-480, 0, 800, 90));
+    view.nameServerInput = &AddInput(connect, "nameServerInput", "Name of your game", Centred(-480, -140, 800, 90));
+    view.isPrivateToggle = &AddToggle(connect, "isPrivateToggle", "Private (not listed)", Centred(-480, -240, 800, 80));
+    view.hostButton = &AddUnboundButton(connect, "Host", "Host", Centred(-480, -350, 800, 90));
+    AddButton(connect, "BackScene", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, view, &MultiplayerView::BackScene, true);
+
+    view.getMyIPsButton = &AddUnboundButton(connect, "GetMyIPs", "Show my addresses", Centred(480, 300, 800, 90));
+    view.publicIPText = &AddText(connect, "publicIPText", "", Centred(480, 210, 800, 60), 40, Text::Align::Left);
+    view.privateIPText = &AddText(connect, "privateIPText", "", Centred(480, 150, 800, 60), 40, Text::Align::Left);
+
+    auto& addresses = scene.CreateObject("TestOnlineMenu", &connect.transform());
+    auto& menu = addresses.AddComponent<TestOnlineMenu>();
+    menu.publicIP = &AddText(addresses, "publicIP", "", Centred(480, 60, 800, 60), 40, Text::Align::Left, kMuted);
+    menu.lanIP = &AddText(addresses, "lanIP", "", Centred(480, 0, 800, 60), 40, Text::Align::Left, kMuted);
+    auto& info = AddImage(addresses, "InfoPanel", {}, Centred(480, -100, 800, 110), kBackdrop).gameObject();
+    AddText(info, "InfoText", "Players on your network join your LAN address.", Centred(420, -100, 660, 90), 34,
+            Text::Align::Left);
+    AddButton(info, "Ok", "OK", Centred(820, -100, 110, 80), menu, &TestOnlineMenu::Ok);
+    menu.panel = &info;
+    AddButton(addresses, "JoinDiscord", "Chat server", {1, 0, 1, 0, -60, 60, 420, 80}, menu, &TestOnlineMenu::JoinDiscord)
+        .color = kMuted;
+
+    auto& publicJoin = scene.CreateObject("JoinPublicServer", &connect.transform());
+    auto& join = publicJoin.AddComponent<JoinPublicServer>();
+    join.ipPublic = &AddInput(publicJoin, "ipPublic", "Public server address", Centred(480, -230, 800, 90));
+    AddButton(publicJoin, "JoinServer", "Join public server", Centred(480, -340, 800, 90), join, &JoinPublicServer::JoinServer);
+    scene.CreateObject("GetInfoServer", &connect.transform()).AddComponent<GetInfoServer>();
+
+    auto& game = scene.CreateObject("PanelGame", &viewObject.transform());
+    view.panelGame = &game;
+    view.gameStatusText = &AddText(game, "GameStatus", "", Centred(0, 440, 1600, 80), 44);
+    auto& disconnect = game.AddComponent<MultiplayerGame>();
+    disconnect.disconnectButton =
+        &AddUnboundButton(game, "Disconnect", "Disconnect", {0, 0, 0, 0, 60, 60, 340, 90}, true);
+    game.SetActive(false);
+}
+
 /// An online screen still to come: what will be there, and the way back to the multiplayer menu.
 SceneBuilder ComingSoonScreen(std::string title, std::string what) {
     return [title = std::move(title), what = std::move(what)](Scene& scene) {
@@ -92,12 +150,12 @@ SceneBuilder ComingSoonScreen(std::string title, std::string what) {
 void RegisterOnlineScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kMenuMulti), BuildMultiplayerMenu);
     RegisterScene(scenes, std::string(scene_names::kChallenge), BuildChallenge);
+    RegisterScene(scenes, std::string(scene_names::kTestOnline), BuildLobby);
     struct ToCome {
         std::string_view scene;
         const char* title;
         const char* what;
     } toCome[] = {
-        {scene_names::kTestOnline, "Online race", "Races against other players, hosted or joined."},
         {scene_names::kTestOnlineNode, "Online test drive", "A drive on an online circuit with other players."},
         {scene_names::kArgOnline, "Argentina online", "The Argentinian circuit, online."},
         {scene_names::kYodo1Test, "Advert test", "A test of the adverts' package."},
