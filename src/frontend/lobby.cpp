@@ -73,14 +73,10 @@ void MultiplayerView::BackScene() { runtime().scenes().LoadScene(scene_names::kM
 
 Routine MultiplayerView::ServerListRoutine() {
     if (dropdown) dropdown->options.clear();
-    RaceWebService* service = RaceWeb();
-    if (!service) {
-        Log::Write("Server list not asked: no race web service");
-        co_return;
-    }
-    auto request = service->GetServers();
-    co_await *request;
-    if (!request->ok()) co_return;  // the client has logged why; the list stays empty
+    std::shared_ptr<HttpRequest> request = RaceWeb() ? RaceWeb()->GetServers() : nullptr;
+    if (request) co_await *request;
+    if (!request) Log::Write("Server list not asked: no race web service");
+    if (!request || !request->ok()) co_return;  // the client has logged why; the list stays empty
     Log::Write(BodyForLog(request->body()));
     if (auto servers = ParseServerList(request->body())) ShowServers(std::move(*servers));
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,11 +77,50 @@ TEST(UiCommand, TheHouseAdvertShowsOnlyWhenAskedForAndTakesTheScreenUntilClosed)
 }
 
 /// A settings file naming `service`, for --settings.
-std::string SettingsFileFor(const test::FakeRaceWeb& service) {
+std::string SettingsFileFor(const test::FakeRaceWeb& service, const std::string& more = "") {
     // Its own name: other tests, here or in another build's run, write theirs at the same time.
     const std::string path = ::testing::TempDir() + "/ui_command_settings_" + std::to_string(::getpid()) + ".conf";
-    std::ofstream(path) << service.SettingsFileText();
+    std::ofstream(path) << service.SettingsFileText() << more;
     return path;
+}
+
+/// A UDP port free at the moment of asking (the system's choice).
+uint16_t FreeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    socklen_t size = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+        ADD_FAILURE() << "no UDP port";
+    if (fd >= 0) ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(UiCommand, AnOnlineRaceIsHostedFromTheLobbyAndRegisteredWithTheService) {
+    test::FakeRaceWeb service;
+    service.SetReply("/ip", test::Reply::With(200, "203.0.113.5\n"));
+    const std::string settings = SettingsFileFor(service, "ip_echo_url = " + service.BaseUrl() +
+                                                              "ip\nmultiplayer_port = " + std::to_string(FreeUdpPort()) +
+                                                              "\n");
+    std::vector<std::string> steps = {"--settings", settings, "--json", "wait:2.1", "press:Play", "press:Multiplayer",
+                                      "expect:MenuMulti", "press:RaceMulti", "expect:TestOnline",
+                                      "type:nameServerInput=Ana's room", "press:Host", "wait:1"};
+    Outcome hosted = Ui(steps);
+    ASSERT_EQ(hosted.status, 0) << hosted.err;
+    auto j = nlohmann::json::parse(hosted.out);
+    EXPECT_EQ(j["scene"], "TestOnline");
+    EXPECT_EQ(j["buttons"], (nlohmann::json{"Disconnect"})) << "only the game panel is left";
+    const auto texts = j["texts"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Joined 127.0.0.1"), texts.end()) << j["texts"];
+    auto registered = service.RequestsTo("/api/server");
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(test::DecodeForm(registered[0].body),
+              (test::HeaderList{{"ip", "203.0.113.5"}, {"name", "Ana's room"}, {"owner", "unknow"}, {"track", "ARG"}}));
+
+    steps.insert(steps.end(), {"press:Disconnect", "expect:MenuMulti"});
+    Outcome left = Ui(steps);
+    ASSERT_EQ(left.status, 0) << left.err;
 }
 
 TEST(UiCommand, AChallengeIsJoinedByTypingANameAgainstTheServiceTheSettingsName) {

@@ -21,18 +21,6 @@ namespace {
 /// The public address as the echo service sends it: with its line feed.
 constexpr const char* kEchoed = "203.0.113.5\n";
 
-/// The game's settings while it lives, back to what they were after.
-class UseSettings {
-public:
-    explicit UseSettings(Settings s) : previous_(Settings::Current()) { Settings::SetCurrent(std::move(s)); }
-    ~UseSettings() { Settings::SetCurrent(std::move(previous_)); }
-    UseSettings(const UseSettings&) = delete;
-    UseSettings& operator=(const UseSettings&) = delete;
-
-private:
-    Settings previous_;
-};
-
 Settings LobbySettings(const test::FakeRaceWeb& service) {
     std::map<std::string, std::string> env = {{"TORVEX_RACEWEB_URL", service.BaseUrl()},
                                               {"TORVEX_API_KEY", test::kFakeApiKey},
@@ -53,7 +41,7 @@ net::NetConfig LoopbackConfig() {
 class Lobby : public testing::MenuContext {
 protected:
     test::FakeRaceWeb service;
-    UseSettings useSettings{LobbySettings(service)};
+    ScopedSettings useSettings{LobbySettings(service)};
     test::FakeRaceWebClient client{rt, service};
     std::optional<net::NetSession> session;
     std::optional<net::ScopedNetSession> useSession;

@@ -54,18 +54,6 @@ std::optional<Step> ParseStep(const std::string& word) {
     return std::nullopt;
 }
 
-/// The game's settings for the run, and back to what they were after it.
-class ScopedSettings {
-public:
-    explicit ScopedSettings(Settings settings) : previous_(Settings::Current()) { Settings::SetCurrent(std::move(settings)); }
-    ~ScopedSettings() { Settings::SetCurrent(std::move(previous_)); }
-    ScopedSettings(const ScopedSettings&) = delete;
-    ScopedSettings& operator=(const ScopedSettings&) = delete;
-
-private:
-    Settings previous_;
-};
-
 std::string Joined(const std::vector<std::string>& words) {
     std::string out;
     for (const auto& w : words) out += (out.empty() ? "" : ", ") + w;

@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 namespace torvex {
 
@@ -101,6 +102,18 @@ private:
 
     const std::string& Value(size_t index) const { return entries_[index].value; }
     std::vector<Entry> entries_;  // one per setting, in table order
+};
+
+/// The game's settings while it lives, and back to what they were after it.
+class ScopedSettings {
+public:
+    explicit ScopedSettings(Settings settings) : previous_(Settings::Current()) { Settings::SetCurrent(std::move(settings)); }
+    ~ScopedSettings() { Settings::SetCurrent(std::move(previous_)); }
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+
+private:
+    Settings previous_;
 };
 
 }  // namespace torvex
