@@ -19,9 +19,6 @@
 namespace torvex {
 namespace {
 
-/// The matchmaking server's information, on this machine.
-constexpr const char* kMatchmakingUrl = "http://127.0.0.1:3000/serverinfo";
-
 /// A GET through the race web service's client (ended by its time-out); null, with a log line
 /// saying what was not asked, when the app installed no service.
 std::shared_ptr<HttpRequest> GetThroughService(const std::string& url, const char* what) {
@@ -215,7 +212,7 @@ void TestOnlineMenu::JoinDiscord() { App::OpenURL(Settings::Current().ChatInvite
 void GetInfoServer::Start() { StartRoutine(Probe()); }
 
 Routine GetInfoServer::Probe() {
-    auto request = GetThroughService(kMatchmakingUrl, "Matchmaking server");
+    auto request = GetThroughService(url, "Matchmaking server");
     if (request) co_await *request;
     if (!request || !request->ok()) Log::Write("ERROR IN MATCHMACHING SERVER");
 }

@@ -137,6 +137,9 @@ private:
 /// Asks the matchmaking server on this machine for its information; only a failure is told.
 class GetInfoServer : public Component {
 public:
+    /// The matchmaking server's information, on this machine.
+    std::string url = "http://127.0.0.1:3000/serverinfo";
+
     void Start() override;
 
 private:

@@ -241,6 +241,28 @@ TEST_F(Lobby, ASilentEchoServiceNeitherHoldsUpTheSceneNorLetsAPublicGameStart) {
     EXPECT_FALSE(session->IsServer());
 }
 
+TEST_F(Lobby, AMatchmakingProbeThatFailsOrIsNeverAnsweredIsOnlyLogged) {
+    test::DownServer down;
+    service.SetReply("/serverinfo", test::Reply::NeverAnswer());
+    client.http.SetTimeout(std::chrono::milliseconds(300));
+    for (const std::string& url : {down.Url("/serverinfo"), service.BaseUrl() + "serverinfo"}) {
+        ui.Start();
+        auto& probe = rt.scenes().active().CreateObject("Probe").AddComponent<GetInfoServer>();
+        probe.url = url;
+        LogCapture log;
+        Frames(1);  // it starts, and the frame goes on
+        ui.SettleNetwork();
+        EXPECT_TRUE(log.Contains("ERROR IN MATCHMACHING SERVER")) << url;
+    }
+    service.SetReply("/serverinfo", test::Reply::With(200, "{}"));
+    auto& probe = rt.scenes().active().CreateObject("Probe").AddComponent<GetInfoServer>();
+    probe.url = service.BaseUrl() + "serverinfo";
+    LogCapture log;
+    Frames(1);
+    ui.SettleNetwork();
+    EXPECT_FALSE(log.Contains("ERROR IN MATCHMACHING SERVER"));
+}
+
 TEST_F(Lobby, AJoinThatIsNeverAnsweredSaysSoAndKeepsTheDisconnect) {
     net::NetConfig config = LoopbackConfig();
     config.port = 9;  // discard: nothing answers a game there
