@@ -9,10 +9,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-package}
 "$root/scripts/install-deps.sh" dpkg-dev file lintian
 
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# Given on the command line, not through the environment, so that a second run takes them too.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTORVEX_SYSTEMD_UNIT_DIR=/lib/systemd/system -DTORVEX_BUILD_TESTS=OFF -DTORVEX_BUILD_BENCH=OFF
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DTORVEX_SYSTEMD_UNIT_DIR=/lib/systemd/system -DTORVEX_GAME_BINDIR=games -DTORVEX_BUILD_TESTS=OFF -DTORVEX_BUILD_BENCH=OFF
 cmake --build "$build" -j "${TORVEX_JOBS:-5}"
 rm -f "$build"/torvex_*.deb
 (cd "$build" && cpack -G DEB)
