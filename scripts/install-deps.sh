@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Torvex builds and tests with. Safe to run again.
+# Installs the Debian packages Torvex builds and tests with, and any named on the command line
+# (scripts/package.sh names its tools). Safe to run again.
 # When another package install holds apt's or dpkg's locks, waits for them up to
 # TORVEX_APT_LOCK_WAIT seconds (default 600) per apt-get command.
 set -euo pipefail
@@ -13,6 +14,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   libmicrohttpd-dev libpq-dev postgresql libssl-dev libenet-dev
 )
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

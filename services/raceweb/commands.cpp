@@ -344,6 +344,10 @@ int RunCommand(const std::vector<std::string>& args, const CommandContext& conte
     static const std::set<std::string, std::less<>> kOptions = {
         "listen", "threads", "timeout", "per-ip-connections", "max-connections", "rate-burst", "rate-per-second",
         "id", "track", "key-file"};
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        context.out << kUsageText;
+        return 0;
+    }
     Result<CommandLine> line = Split(args, kOptions);
     if (!line) {
         context.err << "torvex-raceweb: " << line.error() << "\n" << kUsageText;

@@ -24,10 +24,13 @@ std::string ExecutableDir() {
 
 std::string DataRoot() {
     if (const char* v = std::getenv("TORVEX_DATA_ROOT"); v && *v) return v;
+    // An installed program reads its own installed data first, even where a source tree remains.
+    const std::string installed = ExecutableDir() + "/../share/torvex/data";
+    if (std::error_code ec; std::filesystem::is_directory(installed, ec)) return installed;
 #ifdef TORVEX_SOURCE_DATA_DIR
     if (std::error_code ec; std::filesystem::is_directory(TORVEX_SOURCE_DATA_DIR, ec)) return TORVEX_SOURCE_DATA_DIR;
 #endif
-    return ExecutableDir() + "/../share/torvex/data";
+    return installed;
 }
 
 std::string CircuitFilePath(int number, std::string_view scene) {

@@ -1,7 +1,7 @@
 #pragma once
 // The 29 circuit scenes of the catalogue, each built from its file in data/circuits/ when it
-// loads. Where data/ is: $TORVEX_DATA_ROOT, else the source tree's data/ that the build
-// compiled in (when it exists), else ../share/torvex/data beside the executable.
+// loads. Where data/ is: $TORVEX_DATA_ROOT, else ../share/torvex/data beside the executable
+// (an installed program), else the source tree's data/ that the build compiled in.
 
 #include <string>
 #include <string_view>
