@@ -8,16 +8,15 @@
 
 #include "ai/car_engine.h"
 #include "apps/sim/args.h"
+#include "apps/sim/online_services.h"
 #include "apps/sim/sim_store.h"
 #include "bot/driving_bot.h"
 #include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
 #include "core/race_type.h"
-#include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
-#include "platform/settings/settings.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
 #include "scenes/race_kit.h"
@@ -120,10 +119,7 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     }
     if (o.type != RaceType::Race) o.difficulty = store.HasKey(prefkeys::kDifficulty) ? store.GetInt(prefkeys::kDifficulty) : 1;
 
-    HttpClient http;
-    http.PollEachFrame(rt);
-    RaceWebService raceWeb(http, Settings::Current());
-    ScopedRaceWebService useRaceWeb(raceWeb);
+    OnlineServices online(rt);
     Input().Reset();
 
     const auto wallStart = std::chrono::steady_clock::now();

@@ -4,12 +4,10 @@
 #include <ostream>
 
 #include "apps/sim/args.h"
+#include "apps/sim/online_services.h"
 #include "apps/sim/sim_store.h"
-#include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
-#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
-#include "platform/settings/settings.h"
 #include "scenes/scenes.h"
 
 namespace torvex::sim {
@@ -56,13 +54,7 @@ int SceneCommand(const std::vector<std::string>& words, std::ostream& out, std::
         return 2;
     }
     ScopedPlayerPrefs usePrefs(*store);
-    HttpClient http;
-    http.PollEachFrame(rt);
-    RaceWebService raceWeb(http, Settings::Current());
-    ScopedRaceWebService useRaceWeb(raceWeb);
-    net::NetSession session(net::NetConfig::OnPort(Settings::Current().MultiplayerPort()));
-    net::ScopedNetSession useSession(session);
-    net::PollSessionEachFrame(rt);
+    OnlineServices online(rt);
 
     rt.scenes().LoadSceneNow(name);
     rt.RunFrames(frames.value_or(600));

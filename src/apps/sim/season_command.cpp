@@ -8,16 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/args.h"
+#include "apps/sim/online_services.h"
 #include "apps/sim/sim_store.h"
 #include "apps/sim/ui_driver.h"
 #include "core/circuit_catalogue.h"
 #include "core/names.h"
 #include "core/prefs_keys.h"
-#include "online/race_web_service.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
-#include "platform/settings/settings.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
 #include "scenes/menus/championship_scene.h"
@@ -70,10 +69,7 @@ Result<SeasonReport> PlaySeason(PreferenceStore& store, const SeasonOptions& opt
     config.seed = options.seed;
     Runtime rt(config);
     RegisterScenes(rt.scenes());
-    HttpClient http;
-    http.PollEachFrame(rt);
-    RaceWebService raceWeb(http, Settings::Current());
-    ScopedRaceWebService useRaceWeb(raceWeb);
+    OnlineServices online(rt);
     const auto wallStart = std::chrono::steady_clock::now();
 
     UiDriver ui(rt, store);

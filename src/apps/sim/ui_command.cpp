@@ -8,13 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/args.h"
+#include "apps/sim/online_services.h"
 #include "apps/sim/sim_store.h"
 #include "apps/sim/ui_driver.h"
-#include "online/race_web_service.h"
 #include "platform/ads/house_ads.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
-#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
 #include "scenes/house_ad.h"
@@ -93,13 +92,7 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     if (seed) config.seed = static_cast<uint64_t>(*seed);
     Runtime rt(config);
     RegisterScenes(rt.scenes());
-    HttpClient http;
-    http.PollEachFrame(rt);
-    RaceWebService raceWeb(http, Settings::Current());
-    ScopedRaceWebService useRaceWeb(raceWeb);
-    net::NetSession session(net::NetConfig::OnPort(Settings::Current().MultiplayerPort()));
-    net::ScopedNetSession useSession(session);
-    net::PollSessionEachFrame(rt);
+    OnlineServices online(rt);
     Input().Reset();
     // No advert unless asked for: a journey is the same every time.
     std::optional<HouseAds> house;
@@ -107,7 +100,7 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     if (ads) useHouse.emplace(house.emplace(rt, std::string(house_ad::kCardSprite)));
 
     UiDriver driver(rt, *store);
-    driver.SetNetwork(&http);
+    driver.SetNetwork(&online.http());
     driver.Start();
     int status = 0;
     for (size_t n = 0; n < steps.size() && status == 0; ++n) {
