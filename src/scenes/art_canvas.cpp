@@ -415,20 +415,9 @@ void StrokeField::Stamp(float x0, float y0, float x1, float y1, Dist&& dist) {
 }
 
 void StrokeField::Segment(Point a, Point b, float halfWidth) {
-    // Row by row, only across the stretch the segment's reach meets: a long diagonal stays cheap.
-    const float r = halfWidth + reach_, dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-    const int iy0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - r)));
-    const int iy1 = std::min(height_ - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r)));
-    for (int y = iy0; y <= iy1; ++y) {
+    const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    SegmentRows(a, b, halfWidth + reach_, width_, height_, [&](int y, int ix0, int ix1) {
         const float py = static_cast<float>(y) + 0.5f;
-        float t0 = 0, t1 = 1;
-        if (std::abs(dy) > 1e-6f) {
-            t0 = std::clamp((py - r - a.y) / dy, 0.0f, 1.0f), t1 = std::clamp((py + r - a.y) / dy, 0.0f, 1.0f);
-            if (t0 > t1) std::swap(t0, t1);
-        }
-        const float xa = a.x + dx * t0, xb = a.x + dx * t1;
-        const int ix0 = std::max(0, static_cast<int>(std::floor(std::min(xa, xb) - r)));
-        const int ix1 = std::min(width_ - 1, static_cast<int>(std::ceil(std::max(xa, xb) + r)));
         Touch(ix0, y, ix1, y);
         float* row = &d_[static_cast<size_t>(y) * static_cast<size_t>(width_)];
         for (int x = ix0; x <= ix1; ++x) {
@@ -437,7 +426,7 @@ void StrokeField::Segment(Point a, Point b, float halfWidth) {
             const float d = Length(px - (a.x + t * dx), py - (a.y + t * dy)) - halfWidth;
             if (d < row[x]) row[x] = d;
         }
-    }
+    });
 }
 
 void StrokeField::Polyline(std::span<const Point> points, float halfWidth, bool closed) {

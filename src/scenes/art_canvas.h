@@ -28,6 +28,28 @@ inline float Cover(float d, float soft = 1.0f) { return std::clamp(0.5f - d / so
 /// (px) length of (x, y); plain, since the pictures need no guard against overflow.
 inline float Length(float x, float y) { return std::sqrt(x * x + y * y); }
 
+/// Calls `row(y, x0, x1)` for each pixel row of a width × height image that lies within `r` px
+/// of segment ab, with the columns x0..x1 of that row the reach can meet: row by row, only
+/// across the stretch the segment's reach meets, so a long diagonal stays cheap.
+template <class Row>
+void SegmentRows(Point a, Point b, float r, int width, int height, Row&& row) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - r)));
+    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r)));
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        float t0 = 0, t1 = 1;
+        if (std::abs(dy) > 1e-6f) {
+            t0 = std::clamp((py - r - a.y) / dy, 0.0f, 1.0f), t1 = std::clamp((py + r - a.y) / dy, 0.0f, 1.0f);
+            if (t0 > t1) std::swap(t0, t1);
+        }
+        const float xa = a.x + dx * t0, xb = a.x + dx * t1;
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min(xa, xb) - r)));
+        const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max(xa, xb) + r)));
+        row(y, x0, x1);
+    }
+}
+
 Color Mix(const Color& a, const Color& b, float t);
 /// `c` with its red, green and blue times `k` (alpha kept).
 Color Scaled(const Color& c, float k);

@@ -419,19 +419,9 @@ public:
         auto far = [&](int i, int j, float across) { return Gap(trace, i, j) > kOther * std::max(across, width_); };
         for (int j = 0; j < n; ++j) {
             const Point a = trace[static_cast<size_t>(j)].p, b = trace[static_cast<size_t>((j + 1) % n)].p;
-            const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy, r = reach_;
-            const int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - r)));
-            const int y1 = std::min(h_ - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + r)));
-            for (int y = y0; y <= y1; ++y) {
+            const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            art::SegmentRows(a, b, reach_, w_, h_, [&](int y, int x0, int x1) {
                 const float py = static_cast<float>(y) + 0.5f;
-                float t0 = 0, t1 = 1;
-                if (std::abs(dy) > 1e-6f) {
-                    t0 = std::clamp((py - r - a.y) / dy, 0.0f, 1.0f), t1 = std::clamp((py + r - a.y) / dy, 0.0f, 1.0f);
-                    if (t0 > t1) std::swap(t0, t1);
-                }
-                const float xa = a.x + dx * t0, xb = a.x + dx * t1;
-                const int x0 = std::max(0, static_cast<int>(std::floor(std::min(xa, xb) - r)));
-                const int x1 = std::min(w_ - 1, static_cast<int>(std::ceil(std::max(xa, xb) + r)));
                 for (int x = x0; x <= x1; ++x) {
                     const float px = static_cast<float>(x) + 0.5f;
                     const float t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0f, 1.0f) : 0.0f;
@@ -445,7 +435,7 @@ public:
                         other_[i] = d, otherPart_[i] = j;
                     }
                 }
-            }
+            });
         }
     }
 
