@@ -60,7 +60,20 @@ std::shared_ptr<HttpRequest> RaceWebService::PostLapReport(const LapReport& repo
         {"user_number", report.user_number},
         {"time", std::to_string(report.timeMs)},
     };
-    return http_->Post(Url("api/challenge"), form, AuthHeaders());
+    // Answered ones are let go here, so the list never outgrows the reports in flight.
+    std::erase_if(sentReports_, [](const SentReport& sent) { return sent.request->ready(); });
+    auto request = http_->Post(Url("api/challenge"), form, AuthHeaders());
+    sentReports_.push_back({request, report.track, report.timeMs});
+    return request;
+}
+
+RaceWebService::~RaceWebService() {
+    for (const SentReport& sent : sentReports_) {
+        // A request that failed on its own has its line from the client already.
+        if (sent.request->ready() && sent.request->error() != "cancelled") continue;
+        Log::Write("Lap report dropped: the game closed before the service answered (" + BodyForLog(sent.track) +
+                   ", " + std::to_string(sent.timeMs) + " ms)");
+    }
 }
 
 std::shared_ptr<HttpRequest> RaceWebService::GetServers() { return http_->Get(Url("api/servers"), AuthHeaders()); }

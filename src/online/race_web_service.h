@@ -69,6 +69,11 @@ class RaceWebService {
 public:
     /// Both must outlive the service.
     RaceWebService(HttpClient& http, const Settings& settings) : http_(&http), settings_(&settings) {}
+    /// Logs each lap report still unanswered (or cancelled by the client's end): closing the
+    /// game loses it, and the player should be able to see which laps never arrived.
+    ~RaceWebService();
+    RaceWebService(const RaceWebService&) = delete;
+    RaceWebService& operator=(const RaceWebService&) = delete;
 
     /// GET "api/challenge/data": the current challenge (ParseChallengeData).
     std::shared_ptr<HttpRequest> GetChallengeData();
@@ -90,8 +95,15 @@ private:
     std::string Url(const char* relative) const;
     HttpHeaders AuthHeaders() const;
 
+    struct SentReport {
+        std::shared_ptr<HttpRequest> request;
+        std::string track;
+        long long timeMs = 0;
+    };
+
     HttpClient* http_;
     const Settings* settings_;
+    std::vector<SentReport> sentReports_;  ///< those not yet answered, as of the last report
 };
 
 /// Waits for `request` and writes its reply body to the debug log (BodyForLog): a routine for a

@@ -104,6 +104,42 @@ TEST_F(RaceWebClient, TheTestLapGoesWithoutTheKeyAndARepliesTextIsOneLogLine) {
     EXPECT_EQ(BodyForLog("ok\nReport Time: 1\r\x1b[2J\x7f\tñ"), "ok\\nReport Time: 1\\r\\x1b[2J\\x7f\\tñ");
 }
 
+TEST(LapReportsAtClose, EachUnansweredReportIsLoggedWhicheverClosesFirst) {
+    struct Case {
+        const char* what;
+        test::Reply reply;
+        bool clientFirst;
+        int dropped;
+    } cases[] = {
+        {"silent service, the client closed last", test::Reply::NeverAnswer(), false, 2},
+        {"silent service, the client closed first", test::Reply::NeverAnswer(), true, 2},
+        {"answered", test::Reply::With(200, "ok"), false, 0},
+        {"refused: the client's own failure line", test::Reply::With(500, ""), true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeRaceWeb service;
+        service.SetReply("/api/challenge", c.reply);
+        Settings settings = service.MakeSettings();
+        LogCapture log;
+        auto http = std::make_unique<HttpClient>();
+        auto client = std::make_unique<RaceWebService>(*http, settings);
+        auto first = client->PostLapReport({"Winter Cup", "MonacoGP", "Ana", "4821", 65500});
+        auto second = client->PostLapReport({"Winter Cup", "MonacoGP", "Ana", "4821", 66250});
+        ASSERT_TRUE(test::PollUntil(*http, [&] {
+            return service.RequestsTo("/api/challenge").size() == 2 && (c.dropped > 0 || (first->ready() && second->ready()));
+        }));
+        if (c.clientFirst) http.reset();
+        client.reset();
+        http.reset();
+        EXPECT_EQ(test::LinesWith(log, "Lap report dropped"), c.dropped);
+        if (c.dropped == 0) continue;
+        EXPECT_TRUE(log.Contains("(MonacoGP, 65500 ms)"));
+        EXPECT_TRUE(log.Contains("(MonacoGP, 66250 ms)"));
+        EXPECT_FALSE(log.Contains(test::kFakeApiKey));
+    }
+}
+
 TEST(ChallengeReply, IsReadWholeOrNotAtAll) {
     auto data = ParseChallengeData(test::kChallengeReply);
     ASSERT_TRUE(data);

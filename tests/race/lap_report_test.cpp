@@ -143,6 +143,27 @@ TEST_F(LapReports, AServiceThatIsDownOrSilentCostsTheRaceNothing) {
     }
 }
 
+TEST_F(LapReports, ClosingTheGameWithLapsInFlightLogsEachDroppedOne) {
+    LoadChallenge();
+    Enter("Finish");
+    Lap(61.0f);  // answered before the close
+    ASSERT_TRUE(FramesUntil([&] { return rt.routineCount() == 0; }));
+    server.SetReply(test::Reply::NeverAnswer());
+    LogCapture log;
+    Lap(62.0f);
+    Lap(63.5f);
+    ASSERT_TRUE(FramesUntil([&] { return server.requests().size() == 3; }));
+    useService.reset();  // the game closes: its client goes, in the app's order
+    service.reset();
+    std::vector<std::string> reported, dropped;
+    for (const auto& line : log.lines()) {
+        if (line.starts_with("Report Time: ")) reported.push_back("(MonacoGP, " + line.substr(13) + " ms)");
+        if (line.starts_with("Lap report dropped")) dropped.push_back(line.substr(line.rfind('(')));
+    }
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(dropped, reported) << "each unanswered lap named once";
+}
+
 TEST_F(LapReports, NothingIsReportedOutsideAChallenge) {
     Load(2);
     Enter("Finish");

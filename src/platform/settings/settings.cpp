@@ -110,6 +110,8 @@ std::optional<std::string> Problem(const Definition& def, std::string_view value
         else if (value.starts_with("http://")) rest = value.substr(7);
         if (rest.empty() || rest.front() == '/' || hasSpace)
             return def.name + " must be an http:// or https:// URL without spaces";
+        if (def.kind == Kind::BaseUrl && value.find_first_of("?#") != std::string_view::npos)
+            return def.name + " must hold no query (?) or fragment (#): request paths are added after it";
         if (def.kind == Kind::BaseUrl && !value.ends_with('/')) return def.name + " must end with /";
         return std::nullopt;
     }

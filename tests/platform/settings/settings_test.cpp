@@ -132,6 +132,8 @@ TEST_F(SettingsTest, ABadFileLineLeavesTheBuiltInsForTheWholeFile) {
         {"a key with a space", "race web = https://x.invalid/"},
         {"an empty value", "facebook_url ="},
         {"a base URL without the closing slash", "raceweb_url = https://x.invalid/api"},
+        {"a base URL with a query", "raceweb_url = https://x.invalid/?v=2/"},
+        {"a base URL with a fragment", "raceweb_url = https://x.invalid/#top/"},
         {"a URL without scheme", "instagram_url = www.x.invalid/page"},
         {"a URL with a space", "chat_invite_url = https://x.invalid/a b"},
         {"a scheme and no host", "ip_echo_url = http://"},
@@ -224,6 +226,22 @@ TEST_F(SettingsTest, ABadEnvironmentValueIsNamedAndTheValueBeforeItStands) {
     ASSERT_EQ(log_.lines().size(), 1u);
     EXPECT_TRUE(log_.Contains("TORVEX_RACEWEB_URL"));
     EXPECT_EQ(s.RacewebUrl(), "https://from-file.invalid/");
+}
+
+TEST_F(SettingsTest, ABaseUrlWithAQueryOrFragmentIsRefusedSayingWhy) {
+    // Paths are appended to the base: "https://x/?v=2/" + "api/challenge" would post to "/".
+    for (const char* url : {"https://x.invalid/?v=2/", "https://x.invalid/api/#/", "https://x.invalid/a?b#c/"}) {
+        SCOPED_TRACE(url);
+        log_.Clear();
+        Settings s = Load({{"TORVEX_RACEWEB_URL", url}});
+        EXPECT_EQ(s.RacewebUrl(), Settings().RacewebUrl());
+        ASSERT_EQ(log_.lines().size(), 1u);
+        EXPECT_TRUE(log_.Contains("TORVEX_RACEWEB_URL")) << log_.lines()[0];
+        EXPECT_TRUE(log_.Contains("no query (?) or fragment (#)")) << log_.lines()[0];
+    }
+    // A link the game only opens may carry a query.
+    Settings s = Load({{"TORVEX_CHALLENGE_RESULTS_URL", "https://x.invalid/results?season=2"}});
+    EXPECT_EQ(s.ChallengeResultsUrl(), "https://x.invalid/results?season=2");
 }
 
 TEST_F(SettingsTest, TheApiKeyIsNeverLoggedNorShown) {
