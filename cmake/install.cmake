@@ -15,6 +15,9 @@ set(TORVEX_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING "Where the systemd u
 configure_file(${PROJECT_SOURCE_DIR}/packaging/torvex-raceweb.service.in
   ${PROJECT_BINARY_DIR}/packaging/torvex-raceweb.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/torvex-raceweb.service DESTINATION ${TORVEX_SYSTEMD_UNIT_DIR})
+# Its settings file, a conffile of the package: the package build sets TORVEX_SYSCONF_DIR to /etc.
+set(TORVEX_SYSCONF_DIR ${CMAKE_INSTALL_SYSCONFDIR} CACHE STRING "Where the service's settings are installed")
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/raceweb.conf DESTINATION ${TORVEX_SYSCONF_DIR}/torvex-raceweb)
 
 # The licence notices, where Debian looks for them, and the package's changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torvex)
@@ -47,6 +50,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl-mesa0, libgl1-mesa-dri, fonts-dejavu-core | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm
+  ${PROJECT_SOURCE_DIR}/packaging/postrm ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 include(CPack)

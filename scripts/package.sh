@@ -15,7 +15,7 @@ cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DTORVEX_SYSTEMD_UNIT_DIR=/lib/systemd/system -DTORVEX_GAME_BINDIR=games -DTORVEX_BUILD_TESTS=OFF -DTORVEX_BUILD_BENCH=OFF
+  -DTORVEX_SYSTEMD_UNIT_DIR=/lib/systemd/system -DTORVEX_SYSCONF_DIR=/etc -DTORVEX_GAME_BINDIR=games -DTORVEX_BUILD_TESTS=OFF -DTORVEX_BUILD_BENCH=OFF
 cmake --build "$build" -j "${TORVEX_JOBS:-5}"
 rm -f "$build"/torvex_*.deb
 (cd "$build" && cpack -G DEB)

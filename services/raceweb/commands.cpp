@@ -16,6 +16,7 @@
 #include "core/circuit_catalogue.h"
 #include "raceweb/api_keys.h"
 #include "raceweb/results_page.h"
+#include "raceweb/serve_settings.h"
 #include "raceweb/server.h"
 #include "raceweb/submissions.h"
 #include "raceweb/text.h"
@@ -27,8 +28,8 @@ constexpr int kUsage = 2;
 constexpr int kFailed = 1;
 constexpr std::string_view kGameKey = "game";
 constexpr std::string_view kUsageText =
-    "usage: torvex-raceweb serve [--listen ADDR:PORT] [--database DB] [--threads N] [--timeout S]\n"
-    "                            [--per-ip-connections N] [--max-connections N]\n"
+    "usage: torvex-raceweb serve [--config FILE] [--listen ADDR:PORT] [--database DB] [--threads N]\n"
+    "                            [--timeout S] [--per-ip-connections N] [--max-connections N]\n"
     "                            [--rate-burst N] [--rate-per-second N]\n"
     "       torvex-raceweb key add NAME | key list | key revoke NAME   [--database DB]\n"
     "       torvex-raceweb challenge set --id NAME --track TRACK | challenge show   [--database DB]\n"
@@ -67,18 +68,6 @@ Result<CommandLine> Split(const std::vector<std::string>& args, const std::set<s
         if (!line.options.emplace(name, value).second) return Fail("option --" + name + " given twice");
     }
     return line;
-}
-
-Result<unsigned> Number(const CommandLine& line, std::string_view name, unsigned fallback, unsigned min, unsigned max) {
-    std::optional<std::string> text = line.Option(name);
-    if (!text) return fallback;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long value = std::strtoul(text->c_str(), &end, 10);
-    if (text->empty() || *end || errno || (*text)[0] == '-' || value < min || value > max)
-        return Fail("--" + std::string(name) + " takes a whole number from " + std::to_string(min) + " to " +
-                    std::to_string(max));
-    return static_cast<unsigned>(value);
 }
 
 std::string StorageKind(std::string_view database) {
@@ -141,11 +130,8 @@ private:
         return kFailed;
     }
 
-    std::string Database() const { return line_.Option("database").value_or(DefaultDatabase()); }
-
     /// Opens the store, creating the folder of a SQLite file first.
-    Storage* Open() {
-        std::string database = Database();
+    Storage* Open(const std::string& database) {
         if (StorageKind(database) == "sqlite") {
             std::error_code ignored;
             std::filesystem::path folder = std::filesystem::path(database).parent_path();
@@ -161,47 +147,56 @@ private:
     }
 
     int WithStore(const std::function<int(Storage&)>& command) {
-        Storage* store = Open();
+        Storage* store = Open(line_.Option("database").value_or(DefaultDatabase()));
         return store ? command(*store) : kFailed;
     }
 
+    /// Built-in values, then the --config file's, then the command line's.
+    Result<ServeSettings> ReadServeSettings() const {
+        ServeSettings settings;
+        settings.database = DefaultDatabase();
+        if (std::optional<std::string> config = line_.Option("config"))
+            if (Status read = ApplyServeConfigFile(settings, *config); !read) return Fail(read.error());
+        for (std::string_view name : ServeOptionNames())
+            if (std::optional<std::string> value = line_.Option(name))
+                if (Status set = SetServeOption(settings, name, *value); !set)
+                    return Fail("--" + std::string(name) + " " + set.error());
+        return settings;
+    }
+
     int Serve() {
-        ServerOptions options;
-        if (std::optional<std::string> listen = line_.Option("listen")) {
-            std::size_t colon = listen->rfind(':');
-            if (colon == std::string::npos) return Usage("--listen takes ADDR:PORT");
-            options.address = listen->substr(0, colon);
-            CommandLine port;
-            port.options["port"] = listen->substr(colon + 1);
-            Result<unsigned> number = Number(port, "port", 0, 0, 65535);
-            if (!number) return Usage("--listen takes ADDR:PORT with a port from 0 to 65535");
-            options.port = static_cast<uint16_t>(*number);
-        }
-        Result<unsigned> threads = Number(line_, "threads", options.threads, 1, 256);
-        Result<unsigned> timeout = Number(line_, "timeout", options.connectionTimeoutS, 1, 3600);
-        Result<unsigned> perIp = Number(line_, "per-ip-connections", options.perIpConnections, 1, 100000);
-        Result<unsigned> max = Number(line_, "max-connections", options.maxConnections, 1, 1000000);
-        Result<unsigned> burst = Number(line_, "rate-burst", static_cast<unsigned>(options.rateLimit.burst), 1, 1000000);
-        Result<unsigned> rate =
-            Number(line_, "rate-per-second", static_cast<unsigned>(options.rateLimit.perSecond), 1, 1000000);
-        for (const Result<unsigned>* r : {&threads, &timeout, &perIp, &max, &burst, &rate})
-            if (!*r) return Usage(r->error());
-        options.threads = *threads;
-        options.connectionTimeoutS = *timeout;
-        options.perIpConnections = *perIp;
-        options.maxConnections = *max;
-        options.rateLimit.burst = *burst;
-        options.rateLimit.perSecond = *rate;
-        options.info = {TORVEX_VERSION, StorageKind(Database())};
-        Storage* store = Open();
+        Result<ServeSettings> settings = ReadServeSettings();
+        if (!settings) return Usage(settings.error());
+        ServeSettings running = std::move(*settings);
+        running.server.info = {TORVEX_VERSION, StorageKind(running.database)};
+        Storage* store = Open(running.database);
         if (!store) return kFailed;
-        Result<std::unique_ptr<Server>> server = Server::Start(*store, options, c_.clock, c_.log);
+        Result<std::unique_ptr<Server>> server = Server::Start(*store, running.server, c_.clock, c_.log);
         if (!server) return Failed(server.error());
         c_.out << "listening on " << (*server)->address() << std::endl;
-        c_.waitForStop();
+        while (c_.waitForSignal() == ServeSignal::Reload) Reload(**server, running);
         server->reset();
         c_.out << "stopped" << std::endl;
         return 0;
+    }
+
+    /// Reads the settings again and applies what a running server can take; a file that won't
+    /// do leaves every setting as it was.
+    void Reload(Server& server, ServeSettings& running) {
+        std::optional<std::string> config = line_.Option("config");
+        if (!config) {
+            c_.log("settings reload: serve was given no --config file; nothing changed");
+            return;
+        }
+        Result<ServeSettings> read = ReadServeSettings();
+        if (!read) {
+            c_.log("settings reload refused, the settings stay as they were: " + read.error());
+            return;
+        }
+        std::string changes = DescribeServeChanges(running, *read);
+        running.server.rateLimit = read->server.rateLimit;
+        server.SetRateLimit(running.server.rateLimit);
+        c_.log("settings reloaded from " + *config + ": " + (changes.empty() ? "nothing changed" : changes));
     }
 
     int KeyAdd(Storage& store, const std::string& name) {
@@ -329,6 +324,11 @@ private:
 }  // namespace
 
 std::string DefaultDatabase() {
+    // systemd's StateDirectory= names the service's own folder.
+    if (const char* state = std::getenv("STATE_DIRECTORY"); state && *state == '/') {
+        std::string first(state);
+        return (std::filesystem::path(first.substr(0, first.find(':'))) / "raceweb.sqlite").string();
+    }
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::filesystem::path base;
     if (xdg && *xdg) {
@@ -342,8 +342,8 @@ std::string DefaultDatabase() {
 
 int RunCommand(const std::vector<std::string>& args, const CommandContext& context) {
     static const std::set<std::string, std::less<>> kOptions = {
-        "listen", "threads", "timeout", "per-ip-connections", "max-connections", "rate-burst", "rate-per-second",
-        "id", "track", "key-file"};
+        "config", "listen", "threads", "timeout", "per-ip-connections", "max-connections", "rate-burst",
+        "rate-per-second", "id", "track", "key-file"};
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         context.out << kUsageText;
         return 0;

@@ -18,13 +18,14 @@ int main(int argc, char** argv) {
     using namespace torvex::raceweb;
     std::vector<std::string> args(argv + 1, argv + argc);
 
-    // serve waits for SIGINT or SIGTERM; blocked before the server's threads start, so that
-    // they inherit the mask and the signal reaches sigwait.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    if (!args.empty() && args[0] == "serve") pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // serve waits for SIGINT or SIGTERM, and SIGHUP to reload; blocked before the server's
+    // threads start, so that they inherit the mask and the signal reaches sigwait.
+    sigset_t serveSignals;
+    sigemptyset(&serveSignals);
+    sigaddset(&serveSignals, SIGINT);
+    sigaddset(&serveSignals, SIGTERM);
+    sigaddset(&serveSignals, SIGHUP);
+    if (!args.empty() && args[0] == "serve") pthread_sigmask(SIG_BLOCK, &serveSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
     CommandContext context{
@@ -45,10 +46,11 @@ int main(int argc, char** argv) {
                     rest.remove_prefix(static_cast<size_t>(n));
                 }
             },
-        .waitForStop =
-            [&stopSignals] {
+        .waitForSignal =
+            [&serveSignals] {
                 int received = 0;
-                sigwait(&stopSignals, &received);
+                sigwait(&serveSignals, &received);
+                return received == SIGHUP ? ServeSignal::Reload : ServeSignal::Stop;
             },
     };
     return RunCommand(args, context);

@@ -19,6 +19,15 @@ void RateLimiter::Prune(UnixSeconds now) {
     }
 }
 
+void RateLimiter::SetLimit(RateLimit limit) {
+    std::lock_guard lock(mutex_);
+    // What each caller has used stays used: a raised burst gives its headroom at once, a
+    // lowered one takes it away, and nobody goes below an empty bucket.
+    const double change = limit.burst - limit_.burst;
+    limit_ = limit;
+    for (auto& [caller, bucket] : buckets_) bucket.tokens = std::clamp(bucket.tokens + change, 0.0, limit_.burst);
+}
+
 bool RateLimiter::Allow(std::string_view caller, UnixSeconds now) {
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(caller);

@@ -21,6 +21,9 @@ class RateLimiter {
 public:
     explicit RateLimiter(RateLimit limit) : limit_(limit) {}
 
+    /// From now on; what each caller has used of its burst stays used.
+    void SetLimit(RateLimit limit);
+
     /// Takes one request's token from `caller`'s bucket; false when it is empty.
     bool Allow(std::string_view caller, UnixSeconds now);
 

@@ -53,6 +53,9 @@ public:
     /// "ADDR:PORT" as listened on.
     std::string address() const;
 
+    /// The per-address rate from the next request on, as a settings reload asks.
+    void SetRateLimit(const RateLimit& limit) { limiter_.SetLimit(limit); }
+
     /// The current time in seconds, for a default clock.
     static UnixSeconds SystemClock();
 

@@ -21,7 +21,7 @@ for f in bin/torvex bin/torvex-sim bin/torvex-raceweb share/torvex/data/circuits
          share/doc/torvex/NOTICE share/doc/torvex/copyright share/applications/torvex.desktop \
          share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/torvex.png \
          share/man/man6/torvex.6.gz share/man/man1/torvex-sim.1.gz share/man/man8/torvex-raceweb.8.gz \
-         lib/systemd/system/torvex-raceweb.service; do
+         lib/systemd/system/torvex-raceweb.service etc/torvex-raceweb/raceweb.conf; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 
 #include "raceweb/commands.h"
+#include "raceweb/serve_settings.h"
 #include "services/raceweb/server_fixture.h"
 
 namespace torvex::raceweb {
@@ -50,7 +52,8 @@ protected:
         }
     };
 
-    Run Command(const std::vector<std::string>& args) {
+    Run Command(const std::vector<std::string>& args,
+                std::function<ServeSignal()> wait = [] { return ServeSignal::Stop; }) {
         std::ostringstream out, err;
         CommandContext context{
             .open = [this](const std::string& database) -> Result<std::unique_ptr<Storage>> {
@@ -60,14 +63,20 @@ protected:
             .out = out,
             .err = err,
             .clock = [this] { return now_.load(); },
-            .log = [](std::string_view) {},
-            .waitForStop = [] {},
+            .log =
+                [this](std::string_view line) {
+                    std::lock_guard lock(logMutex_);
+                    logged_.emplace_back(line);
+                },
+            .waitForSignal = std::move(wait),
         };
         int status = RunCommand(args, context);
         return {status, out.str(), err.str()};
     }
 
     std::vector<std::string> opened_;
+    std::mutex logMutex_;  // serve's threads log too
+    std::vector<std::string> logged_;
 };
 
 TEST_F(Commands, KeyAddPrintsAKeyOnceThatAuthorisesUntilRevoked) {
@@ -167,6 +176,115 @@ TEST_F(Commands, InitMakesTheGameKeyFileAndAFirstChallengeOnce) {
     std::filesystem::remove_all(folder);
 }
 
+/// A settings file in a folder of this process's own.
+class ServeConfig : public Commands {
+protected:
+    void SetUp() override {
+        Commands::SetUp();
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(folder_);
+        Commands::TearDown();
+    }
+    void Write(const std::string& text) { std::ofstream(file_, std::ios::trunc) << text; }
+
+    std::filesystem::path folder_ =
+        std::filesystem::temp_directory_path() / ("raceweb-config-" + std::to_string(getpid()));
+    std::string file_ = (folder_ / "raceweb.conf").string();
+};
+
+TEST_F(ServeConfig, AFileThatWontDoStopsServeNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {"threads = 0\n", "raceweb.conf line 1: threads takes a whole number from 1 to 256"},
+        {"# limits\n\nspeed = 3\n", "line 3: \"speed\" is no setting of serve"},
+        {"config = /etc/other.conf\n", "line 1: \"config\" is no setting of serve"},  // no chains of files
+        {"rate-burst 40\n", "line 1: not a \"name = value\" line"},
+        {"rate-burst = 4\nrate-burst = 5\n", "line 2: rate-burst given twice"},
+        {"listen = 127.0.0.1\n", "line 1: listen takes ADDR:PORT"},
+        {"rate-per-second = -1\n", "rate-per-second takes a whole number"},
+        {"database =\n", "database takes a SQLite file's path"},
+    };
+    for (const Case& c : cases) {
+        Write(c.text);
+        Run run = Command({"serve", "--config", file_});
+        EXPECT_EQ(run.status, 2) << c.text;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    }
+    for (const std::string& path : {(folder_ / "missing.conf").string(), folder_.string()}) {
+        Run run = Command({"serve", "--config", path});
+        EXPECT_EQ(run.status, 2) << path;
+        EXPECT_NE(run.err.find("cannot read " + path), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(opened_.empty()) << "no store is opened for settings that won't do";
+}
+
+TEST_F(ServeConfig, AReloadAppliesTheRateNamesWhatWaitsForARestartAndRefusesABadFile) {
+    const std::string base = "listen = 127.0.0.1:0\ndatabase = " + (folder_ / "race.sqlite").string() + "\n";
+    const std::string faster = base + "rate-burst = 5\nrate-per-second = 2\n";
+    const std::string reloads[] = {
+        faster,
+        // threads: the command line's value wins over the file's
+        "listen = 127.0.0.1:0\nrate-burst = 5\nrate-per-second = 2\nthreads = 8\ntimeout = 30\n"
+        "database = postgresql://ana:s3cret@db.invalid/race\n",
+        "rate-burst = many\n",
+        faster,
+    };
+    Write(base);
+    std::size_t next = 0;
+    Run run = Command({"serve", "--config", file_, "--threads", "2"}, [&] {
+        if (next == std::size(reloads)) return ServeSignal::Stop;
+        Write(reloads[next++]);
+        return ServeSignal::Reload;
+    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(opened_, std::vector<std::string>{(folder_ / "race.sqlite").string()});
+    std::vector<std::string> reloaded;
+    for (const std::string& line : logged_)
+        if (line.starts_with("settings reload")) reloaded.push_back(line);
+    ASSERT_EQ(reloaded.size(), 4u);
+    const std::string from = "settings reloaded from " + file_ + ": ";
+    EXPECT_EQ(reloaded[0], from + "rate-burst 60 -> 5, rate-per-second 10 -> 2");
+    EXPECT_EQ(reloaded[1], from + "timeout 15 -> 30 (at restart), database (at restart)");
+    EXPECT_EQ(reloaded[2], "settings reload refused, the settings stay as they were: " + file_ +
+                               " line 1: rate-burst takes a whole number from 1 to 1000000");
+    // Against what runs: the rate applied before, the restart-only values never were.
+    EXPECT_EQ(reloaded[3], from + "nothing changed");
+    for (const std::string& line : logged_) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+TEST_F(ServeConfig, ThePackagedFileIsAcceptedAndItsExamplesAreTheBuiltInValues) {
+    ServeSettings packaged;
+    ASSERT_TRUE(ApplyServeConfigFile(packaged, TORVEX_PACKAGED_CONFIG));
+    std::ifstream in(TORVEX_PACKAGED_CONFIG);
+    std::string examples, line;
+    int named = 0;
+    while (std::getline(in, line))
+        if (std::regex_match(line, std::regex("# [a-z-]+ = .*")) && !line.starts_with("# database")) {
+            examples += line.substr(2) + "\n";
+            ++named;
+        }
+    EXPECT_EQ(named, static_cast<int>(ServeOptionNames().size()) - 1) << "every setting but the database shown";
+    Write(examples);
+    ServeSettings uncommented;
+    ASSERT_TRUE(ApplyServeConfigFile(uncommented, file_));
+    EXPECT_EQ(DescribeServeChanges(packaged, uncommented), "");
+}
+
+TEST_F(ServeConfig, WithoutAFileAReloadChangesNothing) {
+    bool reloaded = false;
+    Run run = Command({"serve", "--listen", "127.0.0.1:0", "--database", (folder_ / "race.sqlite").string()}, [&] {
+        if (reloaded) return ServeSignal::Stop;
+        reloaded = true;
+        return ServeSignal::Reload;
+    });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(logged_, std::vector<std::string>{"settings reload: serve was given no --config file; nothing changed"});
+}
+
 TEST(DefaultDatabase, LivesInTheDataFolder) {
     const char* savedXdg = std::getenv("XDG_DATA_HOME");
     const char* savedHome = std::getenv("HOME");
@@ -176,6 +294,10 @@ TEST(DefaultDatabase, LivesInTheDataFolder) {
     unsetenv("XDG_DATA_HOME");
     setenv("HOME", "/home/ana", 1);
     EXPECT_EQ(DefaultDatabase(), "/home/ana/.local/share/torvex/raceweb.sqlite");
+    // The systemd unit's StateDirectory= comes first; of several, the first.
+    setenv("STATE_DIRECTORY", "/var/lib/torvex-raceweb:/var/lib/other", 1);
+    EXPECT_EQ(DefaultDatabase(), "/var/lib/torvex-raceweb/raceweb.sqlite");
+    unsetenv("STATE_DIRECTORY");
     if (savedXdg) setenv("XDG_DATA_HOME", xdg.c_str(), 1);
     if (savedHome) setenv("HOME", home.c_str(), 1);
 }

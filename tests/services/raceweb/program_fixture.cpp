@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -84,6 +85,21 @@ void RacewebProgram::Serve(const std::vector<std::string>& extra) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
+}
+
+bool RacewebProgram::WaitForLog(const std::string& fragment) {
+    for (int i = 0; i < 600; ++i) {
+        if (ReadFile(folder_ + "/err").find(fragment) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void RacewebProgram::WriteFile(const std::string& path, const std::string& text) {
+    // Written beside and renamed in, so the program never reads half a file.
+    const std::string temporary = path + ".new";
+    std::ofstream(temporary, std::ios::trunc) << text;
+    std::rename(temporary.c_str(), path.c_str());
 }
 
 ProgramOutput RacewebProgram::Served() {

@@ -30,6 +30,10 @@ protected:
     /// Waits for the served program to end; its output.
     ProgramOutput Served();
     std::string Url(const std::string& path) const { return "http://" + address_ + path; }
+    /// Waits (generously) for a line holding `fragment` in the served program's log.
+    bool WaitForLog(const std::string& fragment);
+    /// Replaces the file at `path` with `text`.
+    void WriteFile(const std::string& path, const std::string& text);
 
     void TearDown() override;
 
