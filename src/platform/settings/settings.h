@@ -3,7 +3,8 @@
 // then environment variables, each overriding the one before.
 //
 // Settings (file key / environment variable):
-//   raceweb_url            TORVEX_RACEWEB_URL            race web service base URL, ends with "/"
+//   raceweb_url            TORVEX_RACEWEB_URL            race web service base URL, ends with "/",
+//                                                        with no query or fragment
 //   api_key                TORVEX_API_KEY                race web service key; no built-in value
 //   ip_echo_url            TORVEX_IP_ECHO_URL            public IP echo service
 //   instagram_url          TORVEX_INSTAGRAM_URL          the maker's social pages ...
