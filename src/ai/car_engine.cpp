@@ -69,8 +69,8 @@ float CarEngine::SenseObstacles() {
     const Vector3 origin = t.position() + forward * frontSensorPosition.z + up * frontSensorPosition.y;
     const Vector3 rightPoint = origin + right * frontSideSensorPosition;
     const Vector3 leftPoint = rightPoint - right * (2 * frontSideSensorPosition);
-    const Vector3 toRight = Quaternion::AngleAxis(frontSensorAngle, up) * forward;
-    const Vector3 toLeft = Quaternion::AngleAxis(-frontSensorAngle, up) * forward;
+    const Vector3 toRight = turnRight(frontSensorAngle, up) * forward;
+    const Vector3 toLeft = turnLeft(-frontSensorAngle, up) * forward;
 
     enum class Seen { Nothing, Terrain, Obstacle };
     RaycastHit hit;

@@ -106,6 +106,7 @@ private:
     float pitch = 0;
     int resetCount = 0;
     float bestLapTime = 0;
+    AngleAxisCache turnRight, turnLeft;  // the angled sensors' spread, worked out once
 };
 
 /// Shows the first-lap braking markers until a watched opponent leaves the first braking

@@ -195,7 +195,7 @@ float DrivingBot::WallAvoidance(float speed) const {
     const float reach = std::clamp(speed * 1.5f, 6.0f, 40.0f);
     float steer = 0;
     for (float side : {-1.0f, 1.0f}) {
-        Vector3 dir = Quaternion::AngleAxis(side * 12.0f, t.up()) * t.forward();
+        Vector3 dir = eyeTurn_[side > 0](side * 12.0f, t.up()) * t.forward();
         RaycastHit hit;
         if (!Physics::Raycast(*this, eye, dir, hit, reach) || hit.tag == tags::kTerrain) continue;
         if (hit.rigidbody) continue;  // another car: its driver moves too

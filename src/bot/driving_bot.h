@@ -59,6 +59,7 @@ private:
     size_t where_ = kUnknownSegment;  // the line segment it is on
     float offset_ = 0;                // (m) right of the line, where it drives
     std::vector<Transform*> others_;  // the other cars
+    mutable AngleAxisCache eyeTurn_[2];  // the wall rays' spread, left and right
 
     float stuckFor_ = 0;      // (s) stopped while it should go
     float offTrackFor_ = 0;   // (s) beyond the barriers

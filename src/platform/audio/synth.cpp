@@ -99,20 +99,31 @@ AudioClip Engine(const EngineSettings& s) {
     const double firingHz = 2 * crankHz;
     Random rng(s.seed);
 
-    struct Partial { double hz, amplitude, phase; };
+    // Partial k is crank harmonic k with its own phase: a sin(kθ + φ) = A sin kθ + B cos kθ,
+    // and the sines and cosines of kθ come from the Chebyshev recurrence, two calls a sample.
+    struct Partial { double sinPart, cosPart; };
     std::vector<Partial> partials;
     for (int k = 1; k * crankHz < std::min(9000.0, 0.4 * sr); ++k) {
         double hz = k * crankHz;
         // Firing harmonics carry the tone, the half orders between them the lumpiness.
         double a = (k % 2 == 0) ? 1.0 / (k / 2) : 0.28 / k;
-        partials.push_back({hz, a * EngineResonance(hz), rng.Range(0.0f, 1.0f)});
+        const double amplitude = a * EngineResonance(hz), phase = kTwoPi * rng.Range(0.0f, 1.0f);
+        partials.push_back({amplitude * std::cos(phase), amplitude * std::sin(phase)});
     }
 
     std::vector<float> tone(n), rasp(n);
     for (size_t i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / sr;
-        double sum = 0;
-        for (const auto& p : partials) sum += p.amplitude * std::sin(kTwoPi * (p.hz * t + p.phase));
+        const double theta = kTwoPi * crankHz * t, c2 = 2 * std::cos(theta);
+        double sum = 0, sinPrev = 0, sinK = std::sin(theta), cosPrev = 1, cosK = c2 / 2;
+        for (const auto& p : partials) {
+            sum += p.sinPart * sinK + p.cosPart * cosK;
+            const double sinNext = c2 * sinK - sinPrev, cosNext = c2 * cosK - cosPrev;
+            sinPrev = sinK;
+            sinK = sinNext;
+            cosPrev = cosK;
+            cosK = cosNext;
+        }
         // Slow unevenness, whole cycles per loop.
         double wobble = 1 + 0.05 * std::sin(kTwoPi * 3 * t / loop) + 0.03 * std::sin(kTwoPi * (7 * t / loop + 0.3));
         tone[i] = static_cast<float>(sum * wobble);

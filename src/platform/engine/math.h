@@ -5,7 +5,9 @@
 // forward toward right, so a positive steer angle turns right and clockwise circuits run
 // clockwise seen from above. Distances are metres, angles in the public API are degrees.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace torvex {
 
@@ -63,10 +65,13 @@ struct Quaternion {
 
     /// Rotation of `degrees` about `axis` (any length but zero).
     static Quaternion AngleAxis(float degrees, const Vector3& axis) {
-        Vector3 n = axis.normalized();
         float h = degrees * kDegToRad * 0.5f;
-        float s = std::sin(h);
-        return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+        return HalfAngleAxis(std::sin(h), std::cos(h), axis);
+    }
+    /// AngleAxis from the sine and cosine of half the angle.
+    static Quaternion HalfAngleAxis(float sinHalf, float cosHalf, const Vector3& axis) {
+        Vector3 n = axis.normalized();
+        return {n.x * sinHalf, n.y * sinHalf, n.z * sinHalf, cosHalf};
     }
 
     /// Rotation about z, then x, then y, in degrees (yaw about y applied last).
@@ -99,6 +104,29 @@ struct Quaternion {
     }
     /// Euler angles in degrees, the inverse of Euler() (each in [0, 360)).
     Vector3 eulerAngles() const;
+};
+
+/// AngleAxis for an angle that seldom changes (a sensor's spread, a wheel's steer): the
+/// half-angle's sine and cosine are kept from the last call, so turning by the same angle
+/// again costs no trigonometry. The result is AngleAxis's, bit for bit.
+class AngleAxisCache {
+public:
+    Quaternion operator()(float degrees, const Vector3& axis) {
+        const auto bits = std::bit_cast<std::uint32_t>(degrees);
+        if (!known_ || bits != bits_) {
+            const float h = degrees * kDegToRad * 0.5f;
+            sin_ = std::sin(h);
+            cos_ = std::cos(h);
+            bits_ = bits;
+            known_ = true;
+        }
+        return Quaternion::HalfAngleAxis(sin_, cos_, axis);
+    }
+
+private:
+    bool known_ = false;
+    std::uint32_t bits_ = 0;  // of the angle the sine and cosine belong to
+    float sin_ = 0, cos_ = 1;
 };
 
 /// Angle in degrees between two rotations.

@@ -107,6 +107,7 @@ private:
     bool anchored_ = false;     // the contact patch is held at anchor_
     Vector3 anchor_;            // (m) world point the resting tyre holds to
     WheelHit hit_;
+    mutable AngleAxisCache steerTurn_;  // the visible wheel's steer, which seldom changes
 };
 
 /// Puts a wheel's visible object where the wheel is (world position and rotation); either

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -68,6 +69,20 @@ bool Taken(const std::string& path) {
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
+// What stands at a store's path when it is neither a regular file nor nothing at all.
+const char* NotAFile(std::filesystem::file_type type) {
+    using enum std::filesystem::file_type;
+    switch (type) {
+    case directory: return "a folder";
+    case character: return "a character device";
+    case block: return "a block device";
+    case fifo: return "a pipe";
+    case socket: return "a socket";
+    case unknown: return "a special file";
+    default: return nullptr;  // a regular file, nothing yet, or a path that fails later with its own reason
+    }
+}
+
 // Renames the unusable store to the first free "<path>.corrupt-<N>", with its journal files, so
 // nothing the player had is destroyed and no earlier kept file is overwritten.
 std::optional<std::string> MoveAside(const std::string& path) {
@@ -118,6 +133,51 @@ std::optional<Value> Decode(sqlite3_stmt* row, int typeColumn, int valueColumn) 
     return std::nullopt;
 }
 
+// The header of a WAL database's shared index, which every connection that commits rewrites
+// (SQLite's documented WAL-index format: two 48-byte copies, the first at offset 0, version
+// 3007000). While it reads as it did at the last check, nothing has been committed since, and a
+// read can be answered from memory without a lock, that is without a system call. The mapping
+// is SQLite's own, asked of the connection's file; it lives as long as the connection.
+class WalIndexWatch {
+public:
+    static WalIndexWatch Of(sqlite3* db) {
+        WalIndexWatch w;
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+            return w;
+        void volatile* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, kRegionBytes, 0, &region) != SQLITE_OK || !region) return w;
+        auto* header = static_cast<const volatile unsigned char*>(region);
+        std::uint32_t version = 0;
+        for (size_t i = 0; i < sizeof version; ++i) reinterpret_cast<unsigned char*>(&version)[i] = header[i];
+        if (version != kIndexVersion) return w;  // a layout this code does not know: ask every time
+        w.header_ = header;
+        return w;
+    }
+
+    /// True when the header is as at the previous call; false on the first call, after any
+    /// commit, and always when there is no index to watch.
+    bool Unchanged() {
+        if (!header_) return false;
+        std::array<unsigned char, kHeaderBytes> now;
+        for (size_t i = 0; i < now.size(); ++i) now[i] = header_[i];
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (primed_ && now == seen_) return true;
+        seen_ = now;
+        primed_ = true;
+        return false;
+    }
+
+private:
+    static constexpr int kRegionBytes = 32768;           // SQLite maps the index in 32 KiB regions
+    static constexpr size_t kHeaderBytes = 48;           // one copy of the header
+    static constexpr std::uint32_t kIndexVersion = 3007000;
+    const volatile unsigned char* header_ = nullptr;
+    std::array<unsigned char, kHeaderBytes> seen_{};
+    bool primed_ = false;
+};
+
 // Leaves a statement ready for its next use however the step ended.
 class Use {
 public:
@@ -166,12 +226,14 @@ struct PreferenceStore::Impl {
     // game reads a few keys every frame. Own writes update it as they go.
     std::map<std::string, std::optional<Value>, std::less<>> cache;
     std::int64_t cacheVersion = -1;
+    WalIndexWatch watch;
 
     ~Impl() { Close(); }
 
     void Close() {
         cache.clear();
         cacheVersion = -1;
+        watch = {};  // the mapping goes with the connection
         for (auto*& s : statements) {
             sqlite3_finalize(s);
             s = nullptr;
@@ -204,10 +266,15 @@ struct PreferenceStore::Impl {
         rc = CheckIntegrity(reason);
         if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
 
-        // Someone else's table of that name: leave the file exactly as found, to be moved aside.
-        bool ours = false;
-        rc = HasPrefsTable(ours);
+        // Someone else's table of that name, or another program's database: leave the file
+        // exactly as found, to be moved aside. Only a file with no tables at all becomes ours.
+        bool ours = false, empty = false;
+        rc = Schema(ours, empty);
         if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (!ours && !empty) {
+            reason = "another program's database: it has no preference table";
+            return Fail(SQLITE_ERROR, reason, Connection::Unusable);
+        }
         if (ours && !PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
 
         // Durability: WAL with synchronous=NORMAL. A commit has written its frames to the WAL
@@ -227,6 +294,7 @@ struct PreferenceStore::Impl {
             if (!PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
         }
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        if (mode == "wal" && DataVersion() >= 0) watch = WalIndexWatch::Of(db);
         return Connection::Ok;
     }
 
@@ -241,13 +309,18 @@ struct PreferenceStore::Impl {
         return true;
     }
 
-    int HasPrefsTable(bool& found) {
+    // `prefs`: an object of that name exists; `empty`: the file holds no objects at all.
+    int Schema(bool& prefs, bool& empty) {
         sqlite3_stmt* s = nullptr;
-        int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &s, nullptr);
+        int rc = sqlite3_prepare_v2(db, "SELECT count(*), count(*) FILTER (WHERE name = 'prefs') FROM sqlite_schema",
+                                    -1, &s, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(s);
-            found = rc == SQLITE_ROW;
-            if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+            if (rc == SQLITE_ROW) {
+                empty = sqlite3_column_int64(s, 0) == 0;
+                prefs = sqlite3_column_int64(s, 1) > 0;
+                rc = SQLITE_OK;
+            }
         }
         sqlite3_finalize(s);
         return rc;
@@ -309,7 +382,7 @@ struct PreferenceStore::Impl {
 
     Status Recover(const std::string& reason) {
         Close();
-        std::string start = "prefs: the store " + path + " is unreadable (" + reason + ")";
+        std::string start = "prefs: " + path + " is not a usable store (" + reason + ")";
         auto kept = MoveAside(path);
         if (!kept) return torvex::Fail(start + " and could not be moved aside");
         std::string again;
@@ -348,15 +421,20 @@ struct PreferenceStore::Impl {
 
     std::optional<Value> Lookup(std::string_view key) {
         if (!db) return std::nullopt;
-        const std::int64_t version = DataVersion();
-        if (version != cacheVersion || version < 0) {
-            cache.clear();
-            cacheVersion = version;
+        // Nothing else can write to a store in memory; on a file, the data version is asked
+        // only once some connection has committed.
+        const bool unchanged = persistent ? cacheVersion >= 0 && watch.Unchanged() : cacheVersion == 0;
+        if (!unchanged) {
+            const std::int64_t version = persistent ? DataVersion() : 0;
+            if (version != cacheVersion || version < 0) {
+                cache.clear();
+                cacheVersion = version;
+            }
         }
         if (auto it = cache.find(key); it != cache.end()) return it->second;
         std::optional<Value> found;
         if (!Read(key, found)) return std::nullopt;
-        if (version >= 0) cache.emplace(std::string(key), found);
+        if (cacheVersion >= 0) cache.emplace(std::string(key), found);
         return found;
     }
 
@@ -455,10 +533,14 @@ Result<PreferenceStore> PreferenceStore::Open(const std::string& path) {
     // SQLite takes "" for a throwaway file of its own, and ":memory:" for none: neither keeps
     // anything.
     if (path.empty() || path == kMemoryPath) return Fail("prefs: no store file named ('" + path + "')");
+    // SQLite would take a device or a pipe for a file and make its journal beside it (a
+    // "/dev/null-journal"), and what it wrote would be gone: only a regular file is a store.
+    std::error_code ec;
+    if (auto kind = NotAFile(std::filesystem::status(path, ec).type()))
+        return Fail("prefs: cannot open the store " + path + " (" + kind + ", not a regular file)");
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->persistent = true;
-    std::error_code ec;
     auto folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);  // a failure shows in Connect
     if (Status opened = impl->OpenOrRecover(); !opened) return Fail(opened.error());

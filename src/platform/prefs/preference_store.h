@@ -8,6 +8,9 @@
 // used at all (a folder in the way, no permission, read-only) fails the open: the caller says
 // so, rather than play on and lose what the player does.
 //
+// Reads are answered from memory while no connection has committed to the file since, which
+// costs no system call; a write from another handle or process is seen by the very next read.
+//
 // Main thread only: one store object must not be used from two threads at once. Two processes
 // (the game and `torvex-sim prefs`) may open the same file.
 
@@ -44,9 +47,10 @@ public:
     static std::string DefaultPath();
 
     /// Opens the store file at `path`, creating it and its folder when missing; a damaged or
-    /// foreign file is moved aside and a fresh store takes its place. Fails, with one line
-    /// naming the file and the reason, when no usable file can be had there (and for an empty
-    /// path).
+    /// foreign file (another program's database) is moved aside and a fresh store takes its
+    /// place. Fails, with one line naming the file and the reason, when no usable file can be
+    /// had there, for anything but a regular file at the path (a device, a pipe, a folder),
+    /// and for an empty path.
     static Result<PreferenceStore> Open(const std::string& path);
     /// A store that lives only as long as the object, with the same behaviour (tests).
     static PreferenceStore InMemory();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "platform/engine/math.h"
 
 namespace torvex {
@@ -49,6 +53,32 @@ TEST(Math, InverseUndoesRotation) {
     Vector3 v{1, 2, 3};
     ExpectNear(q.inverse() * (q * v), v);
     EXPECT_NEAR(Angle(q, q * Quaternion::AngleAxis(30, Vector3::up())), 30.0f, 1e-2f);
+}
+
+TEST(Math, AngleAxisCacheGivesAngleAxisBitForBitAsTheAngleChanges) {
+    // One cache through a run of angles, as a wheel's steer or a sensor's spread goes: a
+    // stale sine kept past a change of angle (or of the zero's sign) would show here.
+    struct Step {
+        float degrees;
+        Vector3 axis;
+    };
+    const Step steps[] = {
+        {30, Vector3::up()},                 // first use
+        {30, Vector3::up()},                 // the same again: from the cache
+        {30, {0.3f, 2.0f, -0.1f}},           // same angle, another axis of another length
+        {-30, Vector3::up()},                // sign flip
+        {0.0f, Vector3::up()},
+        {-0.0f, Vector3::up()},              // equal to 0 but not the same bits
+        {30.000002f, Vector3::right()},      // the next float after 30
+        {30, Vector3::right()},
+    };
+    AngleAxisCache cache;
+    auto bits = [](const Quaternion& q) {
+        return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(q.x), std::bit_cast<std::uint32_t>(q.y),
+                                            std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(q.w)};
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(bits(cache(s.degrees, s.axis)), bits(Quaternion::AngleAxis(s.degrees, s.axis))) << s.degrees;
 }
 
 }  // namespace

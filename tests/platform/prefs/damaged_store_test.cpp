@@ -75,6 +75,16 @@ const Damage kDamages[] = {
          EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE prefs (name TEXT, val INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
          sqlite3_close(db);
      }},
+    // Once changed in place: the store's table added and the journal switched to WAL.
+    {"another program's SQLite database with no preference table",
+     [](const std::string& p) {
+         sqlite3* db = nullptr;
+         ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE scores (player TEXT, points INTEGER); INSERT INTO scores VALUES ('Ana', 9)",
+                                nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         sqlite3_close(db);
+     }},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }

@@ -1,5 +1,6 @@
 #include "platform/prefs/preference_store.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -201,6 +203,92 @@ TEST(PreferenceStoreFile, TwoHandlesOnOneFileSeeEachOthersWrites) {
     EXPECT_EQ(game.GetString(prefkeys::kCoins), "many");
 }
 
+// A child process that opens the store at `path` and, for each number the parent sends, stores
+// it under "Sound" and answers once it is committed.
+class WriterProcess {
+public:
+    explicit WriterProcess(const std::string& path) {
+        int toChild[2], toParent[2];
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            close(toChild[1]);
+            close(toParent[0]);
+            auto store = PreferenceStore::Open(path);
+            std::int32_t n = 0;
+            while (store && read(toChild[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) {
+                if (!store->SetInt(prefkeys::kSound, n)) _exit(3);
+                if (write(toParent[1], &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+            }
+            _exit(store ? 0 : 2);
+        }
+        close(toChild[0]);
+        close(toParent[1]);
+        send_ = toChild[1];
+        answer_ = toParent[0];
+    }
+    ~WriterProcess() {
+        close(send_);
+        close(answer_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    WriterProcess(const WriterProcess&) = delete;
+    WriterProcess& operator=(const WriterProcess&) = delete;
+
+    bool Write(std::int32_t n) {
+        std::int32_t back = 0;
+        return write(send_, &n, sizeof n) == static_cast<ssize_t>(sizeof n) &&
+               read(answer_, &back, sizeof back) == static_cast<ssize_t>(sizeof back) && back == n;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int send_ = -1, answer_ = -1;
+};
+
+TEST(PreferenceStoreFile, AWriteFromElsewhereIsSeenByTheVeryNextRead) {
+    // The game answers its reads from memory while nothing has been committed to the file; a
+    // write from `torvex-sim prefs` or a second handle must still reach the next read, also
+    // across the checkpoints that empty the write-ahead log (one every thousand or so writes).
+    using Write = std::function<bool(std::int32_t)>;
+    struct Writer {
+        const char* what;
+        std::function<Write(const std::string& path)> start;  // the writer lives in what it returns
+    };
+    const Writer writers[] = {
+        {"another handle in this process",
+         [](const std::string& path) -> Write {
+             auto other = std::make_shared<PreferenceStore>(test::OpenStore(path));
+             return [other](std::int32_t n) { return other->SetInt(prefkeys::kSound, n); };
+         }},
+        {"another process",
+         [](const std::string& path) -> Write {
+             auto child = std::make_shared<WriterProcess>(path);
+             return [child](std::int32_t n) { return child->Write(n); };
+         }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.what);
+        test::TempDir dir;
+        const std::string path = dir.File("prefs.db");
+        PreferenceStore game = test::OpenStore(path);
+        ASSERT_TRUE(game.SetInt(prefkeys::kDamage, 1));
+        const Write write = w.start(path);
+        EXPECT_EQ(game.GetInt(prefkeys::kSound), 0);
+        for (std::int32_t n = 1; n <= 2500; ++n) {
+            ASSERT_TRUE(write(n));
+            ASSERT_EQ(game.GetInt(prefkeys::kSound), n) << "after write " << n;
+            ASSERT_EQ(game.GetInt(prefkeys::kSound), n) << "read again from memory";
+            if (n % 500 == 0) {
+                ASSERT_TRUE(game.SetInt(prefkeys::kDamage, n));  // own writes in between
+            }
+        }
+        EXPECT_EQ(game.GetInt(prefkeys::kDamage), 2500);
+    }
+}
+
 TEST(PreferenceStoreFile, ZeroByteFileIsAnEmptyStoreAndStaysWhereItIs) {
     test::TempDir dir;
     const std::string path = dir.File("prefs.db");
@@ -226,12 +314,15 @@ TEST(PreferenceStoreFile, AFileThatCannotBeUsedFailsTheOpenAndIsLeftAlone) {
         std::string path;
         const char* reason;  // in the one line
     } cases[] = {
-        {"a folder where the file should be", dir.File("folder.db"), "folder.db"},
+        {"a folder where the file should be", dir.File("folder.db"), "folder.db (a folder, not a regular file)"},
         {"a file where its folder should be", dir.File("plain/prefs.db"), "plain/prefs.db"},
         {"no name: SQLite would keep a throwaway file", "", "no store file named"},
         {"the in-memory name", ":memory:", "no store file named"},
         {"a read-only file", dir.File("locked.db"), "read-only"},
+        // Once opened as an empty store that kept nothing, leaving "/dev/null-journal" behind.
+        {"a device", "/dev/null", "a character device, not a regular file"},
     };
+    const bool strayJournal = std::filesystem::exists("/dev/null-journal");
     for (const auto& c : cases) {
         if (std::string(c.reason) == "read-only" && geteuid() == 0) continue;  // root writes anything
         LogCapture log;
@@ -241,6 +332,9 @@ TEST(PreferenceStoreFile, AFileThatCannotBeUsedFailsTheOpenAndIsLeftAlone) {
         EXPECT_EQ(store.error().find('\n'), std::string::npos) << c.what;
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.db"))) << "a folder is not ours to move";
+    if (!strayJournal) {
+        EXPECT_FALSE(std::filesystem::exists("/dev/null-journal")) << "nothing is made beside a device";
+    }
     EXPECT_EQ(test::ReadBytes(dir.File("plain")), "not a folder");
 }
 

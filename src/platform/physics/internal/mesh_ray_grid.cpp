@@ -53,12 +53,19 @@ MeshRayGrid::MeshRayGrid(const std::vector<btScalar>& vertices, const std::vecto
                 use(static_cast<size_t>(x) * static_cast<size_t>(depth_) + static_cast<size_t>(z));
     };
     const size_t triangles = corners_.size() / 3;
+    triangles_.reserve(triangles);
+    for (size_t t = 0; t < triangles; ++t) {
+        const btVector3* v = &corners_[3 * t];
+        const btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
+        triangles_.push_back({{v[0], v[1], v[2]}, n, v[0].dot(n), -0.0001f * n.length2()});
+    }
     for (size_t t = 0; t < triangles; ++t) eachCell(t, [&](size_t cell) { ++cellStart_[cell + 1]; });
     for (size_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
     list_.resize(cellStart_[cells]);
     std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t t = 0; t < triangles; ++t)
         eachCell(t, [&](size_t cell) { list_[next[cell]++] = static_cast<uint32_t>(t); });
+    corners_ = {};  // the triangles hold them now
 }
 
 bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
@@ -67,16 +74,16 @@ bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3&
     const size_t cell = static_cast<size_t>(x) * static_cast<size_t>(depth_) + static_cast<size_t>(z);
     bool hit = false;
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const btVector3* v = &corners_[3 * static_cast<size_t>(list_[k])];
+        const Triangle& tri = triangles_[list_[k]];
+        const btVector3* v = tri.v;
+        const btVector3& n = tri.n;
         // As Bullet's triangle ray test: the segment's ends on either side of the plane, the
         // crossing inside all three edges within a small tolerance.
-        const btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
-        const btScalar plane = v[0].dot(n);
-        const btScalar a = n.dot(from) - plane, b = n.dot(to) - plane;
+        const btScalar a = n.dot(from) - tri.plane, b = n.dot(to) - tri.plane;
         if (a * b >= 0) continue;
         const btScalar t = a / (a - b);
         if (t >= fraction) continue;
-        const btScalar tolerance = -0.0001f * n.length2();
+        const btScalar tolerance = tri.tolerance;
         const btVector3 p = from.lerp(to, t);
         const btVector3 p0 = v[0] - p, p1 = v[1] - p, p2 = v[2] - p;
         if (p0.cross(p1).dot(n) < tolerance || p1.cross(p2).dot(n) < tolerance || p2.cross(p0).dot(n) < tolerance)
@@ -89,7 +96,7 @@ bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3&
 }
 
 bool MeshRayGrid::Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const {
-    if (corners_.empty()) return false;
+    if (triangles_.empty()) return false;
     if ((from.y() > max_.y() && to.y() > max_.y()) || (from.y() < min_.y() && to.y() < min_.y())) return false;
     // The part of the segment over the mesh's bounds, in the ground plane.
     const btVector3 d = to - from;

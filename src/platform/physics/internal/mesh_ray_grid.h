@@ -29,7 +29,16 @@ private:
                   btVector3& normal) const;
     int CellOf(btScalar v, btScalar origin) const;
 
+    /// One triangle with what its ray test needs of its plane, worked out once.
+    struct Triangle {
+        btVector3 v[3];
+        btVector3 n;          // (v1 − v0) × (v2 − v0), not normalised
+        btScalar plane;       // v0 · n
+        btScalar tolerance;   // how far outside an edge still counts, scaled as n · n
+    };
+
     std::vector<btVector3> corners_;  // three per triangle
+    std::vector<Triangle> triangles_;
     btVector3 min_, max_;             // bounds of every triangle
     int width_ = 0, depth_ = 0;       // cells along x and z
     std::vector<uint32_t> cellStart_;  // triangles of cell i: list_[cellStart_[i] .. cellStart_[i + 1])

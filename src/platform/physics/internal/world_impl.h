@@ -106,6 +106,11 @@ struct WheelScratch {
     btVector3 localMount;
     btMatrix3x3 localBasis;
     bool localIdentity = false;
+    // The rolling direction in the wheel's frame, for the steer angle (its bits) it was
+    // worked out for: a wheel keeps its steer for many steps, the rear ones for ever.
+    bool rollingKnown = false;
+    std::uint32_t rollingSteerBits = 0;
+    btVector3 rolling;
 
     bool active = false;  // on a body in the world, and switched on
     bool hit = false;

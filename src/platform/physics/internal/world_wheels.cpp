@@ -1,7 +1,9 @@
 // The wheel pass of a physics step: one ray per wheel, then suspension and tyre forces.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/engine/game_object.h"
 #include "platform/physics/internal/world_impl.h"
@@ -47,8 +49,13 @@ void WorldImpl::StepWheels(float dt) {
         s.active = rb && rb->rec_ && rb->rec_->inWorld && !rb->isKinematic && w.isActiveAndEnabled();
         if (!s.active) continue;
         const Transform& t = w.transform();
-        const float steer = w.steerAngle * kDegToRad;
-        const btVector3 rolling(std::sin(steer), 0.0f, std::cos(steer));  // +steer turns forward to the right
+        if (const auto bits = std::bit_cast<std::uint32_t>(w.steerAngle); !s.rollingKnown || bits != s.rollingSteerBits) {
+            const float steer = w.steerAngle * kDegToRad;
+            s.rolling = btVector3(std::sin(steer), 0.0f, std::cos(steer));  // +steer turns forward to the right
+            s.rollingSteerBits = bits;
+            s.rollingKnown = true;
+        }
+        const btVector3& rolling = s.rolling;
         if (t.parent() == &rb->transform()) {
             const Vector3 parentScale = t.parent()->localScale;
             if (!s.framed || t.localPosition != s.seenLocalPosition || !(t.localRotation == s.seenLocalRotation) ||
