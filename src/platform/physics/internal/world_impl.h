@@ -195,8 +195,9 @@ struct WorldImpl {
 
     // world_wheels.cpp
     void StepWheels(float dt);
-    /// The wheel's frame for this step into `s`; false (logged once) when its pose is not usable.
-    bool FrameWheel(WheelCollider& w, const Rigidbody& rb, WheelScratch& s);
+    /// The wheel's mount, up and rolling direction (`rolling` in its own frame) for this step
+    /// into `s`; false when its pose is not usable (a pose moved to NaN is put back, logged once).
+    bool FrameWheel(WheelCollider& w, const Rigidbody& rb, const btVector3& rolling, WheelScratch& s);
 
     // world_triggers.cpp
     void UpdateOverlaps();

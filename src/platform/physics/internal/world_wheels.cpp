@@ -32,10 +32,8 @@ bool Finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v
 
 }  // namespace
 
-bool WorldImpl::FrameWheel(WheelCollider& w, const Rigidbody& rb, WheelScratch& s) {
+bool WorldImpl::FrameWheel(WheelCollider& w, const Rigidbody& rb, const btVector3& rolling, WheelScratch& s) {
     Transform& t = w.transform();
-    const float steer = w.steerAngle * kDegToRad;
-    const btVector3 rolling(std::sin(steer), 0.0f, std::cos(steer));  // +steer turns forward to the right
     if (t.parent() == &rb.transform()) {
         const Vector3 parentScale = t.parent()->localScale;
         if (!s.framed || t.localPosition != s.seenLocalPosition || !(t.localRotation == s.seenLocalRotation) ||
@@ -88,7 +86,9 @@ void WorldImpl::StepWheels(float dt) {
         Rigidbody* rb = w.body_;
         s.active = rb && rb->rec_ && rb->rec_->inWorld && !rb->isKinematic && w.isActiveAndEnabled();
         if (!s.active) continue;
-        if (!FrameWheel(w, *rb, s)) {
+        const float steer = w.steerAngle * kDegToRad;
+        const btVector3 rolling(std::sin(steer), 0.0f, std::cos(steer));  // +steer turns forward to the right
+        if (!FrameWheel(w, *rb, rolling, s)) {
             s.active = false;
             continue;
         }
