@@ -16,6 +16,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/physics/physics_input.h"
 
 namespace torvex {
 
@@ -59,8 +60,8 @@ class BoxCollider final : public Collider {
 public:
     BoxCollider() : Collider(Kind::Box) {}
 
-    Vector3 center;               ///< (m) local
-    Vector3 size = Vector3::one();  ///< (m) local edge lengths
+    PhysicsInput<Vector3, physics_limits::kBoxCenter> center;                ///< (m) local
+    PhysicsInput<Vector3, physics_limits::kBoxSize> size = Vector3::one();  ///< (m) local edge lengths
 };
 
 /// A triangle mesh in the object's local frame. Static meshes (road, ground) keep their exact
@@ -70,7 +71,8 @@ public:
     MeshCollider() : Collider(Kind::Mesh) {}
 
     /// `vertices` in local metres; `triangles` holds three vertex indices per triangle.
-    /// Indices out of range are dropped with one log line.
+    /// Triangles with indices out of range or a vertex that is not finite are dropped with one
+    /// log line.
     void SetMesh(std::vector<Vector3> vertices, std::vector<int> triangles);
     const std::vector<Vector3>& vertices() const { return vertices_; }
     const std::vector<int>& triangles() const { return triangles_; }

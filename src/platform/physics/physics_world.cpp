@@ -17,12 +17,22 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), impl_(std::make_uniqu
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::FixedStep(float dt) { impl_->Step(dt); }
+void PhysicsWorld::FixedStep(float dt) {
+    // A step that is not finite or does not go forward is not taken at all.
+    if (!(dt > 0.0f) || !std::isfinite(dt)) {
+        physics_input::LogRefusal(impl_->refusedStep, physics_limits::kTimeStep.name, {}, physics_input::Describe(dt),
+                                  "took no step");
+        return;
+    }
+    impl_->Step(physics_input::Clamped(dt, physics_limits::kTimeStep));
+}
 
 Vector3 PhysicsWorld::gravity() const { return FromBt(impl_->world->getGravity()); }
 
 void PhysicsWorld::SetGravity(const Vector3& g) {
-    impl_->world->setGravity(ToBt(g));
+    Vector3 taken;
+    if (!physics_input::Take(g, physics_limits::kGravity, impl_->refusedGravity, {}, taken)) return;
+    impl_->world->setGravity(ToBt(taken));
     for (auto& b : impl_->bodies) b->appliedGravity = !b->component->useGravity;  // re-applied next step
 }
 
@@ -30,7 +40,16 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
                            QueryTriggers triggers) {
     // Far enough for any circuit, near enough to keep float precision along the ray.
     constexpr float kLongestRay = 100000.0f;  // (m)
-    Vector3 dir = direction.normalized();
+    if (!physics_input::IsFinite(origin) || !physics_input::IsFinite(direction) || std::isnan(maxDistance)) {
+        physics_input::LogRefusal(impl_->refusedRay, "Physics.Raycast", {},
+                                  physics_input::Describe(origin) + " " + physics_input::Describe(direction) + " " +
+                                      physics_input::Describe(maxDistance),
+                                  "hit nothing");
+        return false;
+    }
+    // Scaled first, so that a very long or very short direction keeps its way.
+    const float largest = std::max({std::abs(direction.x), std::abs(direction.y), std::abs(direction.z)});
+    const Vector3 dir = largest > 0.0f ? (direction / largest).normalized() : Vector3::zero();
     if (dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
     float length = std::min(maxDistance, kLongestRay);
     // Rays see the world as the last step left it (plus whatever joined since): a Transform
@@ -101,7 +120,7 @@ void WorldImpl::Add(Rigidbody& rb) {
     auto rec = std::make_unique<BodyRec>();
     rec->component = &rb;
     rec->serial = nextSerial++;
-    btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, 0.001f), nullptr, emptyShape.get());
+    btRigidBody::btRigidBodyConstructionInfo info(rb.mass, nullptr, emptyShape.get());
     rec->body = std::make_unique<btRigidBody>(info);
     rec->body->setUserPointer(rec.get());
     rec->body->setUserIndex(static_cast<int>(OwnerKind::Body));

@@ -32,7 +32,7 @@ Vector3 Rigidbody::centerOfMass() const {
 }
 
 void Rigidbody::SetCenterOfMass(const Vector3& local) {
-    centerOfMass_ = local;
+    if (!Take(local, physics_limits::kCenterOfMass, refused_.centerOfMass, centerOfMass_)) return;
     centerOfMassSet_ = true;
     if (rec_) rec_->shapeDirty = true;
 }
@@ -48,10 +48,12 @@ Vector3 Rigidbody::worldCenterOfMass() const { return transform().TransformPoint
 Vector3 Rigidbody::velocity() const { return rec_ ? FromBt(rec_->body->getLinearVelocity()) : velocity_; }
 
 void Rigidbody::SetVelocity(const Vector3& v) {
+    Vector3 taken;
+    if (!Take(v, physics_limits::kVelocity, refused_.velocity, taken)) return;
     if (rec_)
-        rec_->body->setLinearVelocity(ToBt(v));
+        rec_->body->setLinearVelocity(ToBt(taken));
     else
-        velocity_ = v;
+        velocity_ = taken;
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -59,10 +61,12 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
+    Vector3 taken;
+    if (!Take(w, physics_limits::kAngularVelocity, refused_.angularVelocity, taken)) return;
     if (rec_)
-        rec_->body->setAngularVelocity(ToBt(w));
+        rec_->body->setAngularVelocity(ToBt(taken));
     else
-        angularVelocity_ = w;
+        angularVelocity_ = taken;
 }
 
 Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
@@ -72,17 +76,28 @@ Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
 }
 
 void Rigidbody::AddForce(const Vector3& force) {
-    if (rec_) rec_->body->applyCentralForce(ToBt(force));
+    Vector3 f;
+    if (!Take(force, physics_limits::kForce, refused_.force, f)) return;
+    if (rec_) rec_->body->applyCentralForce(ToBt(f));
 }
 
 void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position) {
-    if (!rec_) return;
+    Vector3 f, lever;
+    if (!Take(force, physics_limits::kForce, refused_.force, f) || !rec_) return;
     btRigidBody& b = *rec_->body;
-    b.applyForce(ToBt(force), ToBt(position) - b.getCenterOfMassPosition());
+    if (!Take(position - FromBt(b.getCenterOfMassPosition()), physics_limits::kForceLever, refused_.forcePoint, lever))
+        return;
+    b.applyForce(ToBt(f), ToBt(lever));
 }
 
 void Rigidbody::AddTorque(const Vector3& torque) {
-    if (rec_) rec_->body->applyTorque(ToBt(torque));
+    Vector3 t;
+    if (!Take(torque, physics_limits::kTorque, refused_.torque, t)) return;
+    if (rec_) rec_->body->applyTorque(ToBt(t));
+}
+
+bool Rigidbody::Take(const Vector3& v, const InputRange& range, bool& logged, Vector3& out) const {
+    return physics_input::Take(v, range, logged, gameObject().name, out);
 }
 
 }  // namespace torvex

@@ -4,10 +4,13 @@
 // each physics step. Moving the Transform from game code teleports the body, keeping its
 // velocity.
 //
-// The fields are read before every physics step, so they may change at any time.
+// The fields are read before every physics step, so they may change at any time. Every field
+// and setter refuses NaN and infinity and clamps the rest (physics_input.h); the body keeps
+// a pose moved to NaN from game code where it was.
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/physics/physics_input.h"
 
 namespace torvex {
 
@@ -21,9 +24,9 @@ class Rigidbody final : public Component {
 public:
     ~Rigidbody() override;
 
-    float mass = 1.0f;          ///< (kg), at least 0.001
-    float drag = 0.0f;          ///< (1/s) linear velocity damping
-    float angularDrag = 0.05f;  ///< (1/s) angular velocity damping
+    PhysicsInput<float, physics_limits::kMass> mass = 1.0f;                ///< (kg), at least 0.001
+    PhysicsInput<float, physics_limits::kDrag> drag = 0.0f;                ///< (1/s) linear velocity damping
+    PhysicsInput<float, physics_limits::kAngularDrag> angularDrag = 0.05f;  ///< (1/s) angular velocity damping
     bool useGravity = true;
     /// Moved only by its Transform; pushes dynamic bodies, is not pushed.
     bool isKinematic = false;
@@ -57,6 +60,7 @@ public:
 private:
     friend struct physics_internal::WorldImpl;
     void Leave();
+    bool Take(const Vector3& v, const InputRange& range, bool& logged, Vector3& out) const;
 
     PhysicsWorld* world_ = nullptr;
     physics_internal::BodyRec* rec_ = nullptr;
@@ -64,6 +68,11 @@ private:
     bool centerOfMassSet_ = false;
     Vector3 velocity_;         // (m/s) until the body exists
     Vector3 angularVelocity_;  // (rad/s) until the body exists
+    // Which setters have logged a refusal (each logs its first only).
+    struct Refused {
+        bool centerOfMass = false, velocity = false, angularVelocity = false, force = false, forcePoint = false,
+             torque = false, pose = false, lost = false;
+    } refused_;
 };
 
 }  // namespace torvex

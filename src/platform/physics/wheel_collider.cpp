@@ -35,7 +35,7 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     const Transform& t = transform();
     const Quaternion q = t.rotation();
     const float drop = suspensionDistance - (grounded_ ? compression_ : 0.0f);  // (m) below the top of travel
-    position = t.position() + q * (center - Vector3::up() * drop);
+    position = t.position() + q * (center.value() - Vector3::up() * drop);
     rotation = q * steerTurn_(steerAngle, Vector3::up()) * Quaternion::AngleAxis(spinAngle_, Vector3::right());
 }
 

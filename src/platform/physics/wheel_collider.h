@@ -12,9 +12,13 @@
 // and at 1/120 s. The spring and damper are explicit forces: with about 150 kg on a
 // corner, ω·dt ≈ 0.4 and damper·dt/mass ≈ 0.4 at 1/60 s, well inside the limit of 2 where
 // they would start to ring. The tyre cannot ring at any step (see tyre.h).
+//
+// Every field refuses NaN and infinity and clamps the rest into what the model can take
+// (physics_input.h).
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/physics/physics_input.h"
 
 namespace torvex {
 
@@ -29,21 +33,26 @@ struct WorldImpl;
 /// asymptote, then stays there. Forward slip is the slip ratio (wheel surface speed minus ground
 /// speed, over the ground speed); sideways slip is the slip angle in radians.
 struct WheelFrictionCurve {
-    float extremumSlip = 0.1f;
-    float extremumValue = 1.5f;  ///< peak grip of a racing slick
-    float asymptoteSlip = 0.5f;
-    float asymptoteValue = 1.1f;  ///< sliding grip
-    float stiffness = 1.0f;       ///< scales both values (surface grip)
+    using Slip = PhysicsInput<float, physics_limits::kCurveSlip>;
+    using Value = PhysicsInput<float, physics_limits::kCurveValue>;
+
+    Slip extremumSlip = 0.1f;
+    Value extremumValue = 1.5f;  ///< peak grip of a racing slick
+    Slip asymptoteSlip = 0.5f;
+    Value asymptoteValue = 1.1f;  ///< sliding grip
+    PhysicsInput<float, physics_limits::kCurveStiffness> stiffness = 1.0f;  ///< scales both values (surface grip)
 
     /// Coefficient at the magnitude of `slip`.
     float Evaluate(float slip) const;
 };
 
 struct WheelSuspension {
-    float spring = 80000.0f;  ///< (N/m) ~3.5 Hz ride on a 160 kg corner, 2 cm of sag past the target
-    float damper = 4000.0f;   ///< (N·s/m) about half of critical damping on that corner
+    /// (N/m) ~3.5 Hz ride on a 160 kg corner, 2 cm of sag past the target
+    PhysicsInput<float, physics_limits::kSpring> spring = 80000.0f;
+    /// (N·s/m) about half of critical damping on that corner
+    PhysicsInput<float, physics_limits::kDamper> damper = 4000.0f;
     /// Rest point of the spring along the travel: 0 fully extended, 1 fully compressed.
-    float targetPosition = 0.5f;
+    PhysicsInput<float, physics_limits::kTargetPosition> targetPosition = 0.5f;
 };
 
 /// The ground under a wheel, as the last physics step found it.
@@ -62,19 +71,21 @@ class WheelCollider final : public Component {
 public:
     ~WheelCollider() override;
 
-    float radius = 0.33f;  ///< (m)
-    float mass = 12.0f;    ///< (kg) wheel and tyre; spin inertia 0.5 × mass × radius²
-    Vector3 center;        ///< (m) local offset of the top of travel from the object
-    float suspensionDistance = 0.12f;  ///< (m) travel
+    PhysicsInput<float, physics_limits::kWheelRadius> radius = 0.33f;  ///< (m)
+    /// (kg) wheel and tyre; spin inertia 0.5 × mass × radius²
+    PhysicsInput<float, physics_limits::kWheelMass> mass = 12.0f;
+    /// (m) local offset of the top of travel from the object
+    PhysicsInput<Vector3, physics_limits::kWheelCenter> center;
+    PhysicsInput<float, physics_limits::kSuspensionDistance> suspensionDistance = 0.12f;  ///< (m) travel
     WheelSuspension suspensionSpring;
     WheelFrictionCurve forwardFriction;
     WheelFrictionCurve sidewaysFriction{0.15f, 1.5f, 0.5f, 1.1f, 1.0f};
     /// Rolling resistance coefficient (force / load): a car left alone on the flat stops.
-    float rollingResistance = 0.015f;
+    PhysicsInput<float, physics_limits::kRollingResistance> rollingResistance = 0.015f;
 
-    float motorTorque = 0.0f;  ///< (N·m) positive drives forward
-    float brakeTorque = 0.0f;  ///< (N·m) at least 0
-    float steerAngle = 0.0f;   ///< (degrees) positive steers right
+    PhysicsInput<float, physics_limits::kMotorTorque> motorTorque = 0.0f;  ///< (N·m) positive drives forward
+    PhysicsInput<float, physics_limits::kBrakeTorque> brakeTorque = 0.0f;  ///< (N·m) at least 0
+    PhysicsInput<float, physics_limits::kSteerAngle> steerAngle = 0.0f;    ///< (degrees) positive steers right
 
     /// (rev/min) signed spin of the wheel, positive rolling forward.
     float rpm() const { return spin_ * 9.5492966f; }
@@ -108,6 +119,7 @@ private:
     Vector3 anchor_;            // (m) world point the resting tyre holds to
     WheelHit hit_;
     mutable AngleAxisCache steerTurn_;  // the visible wheel's steer, which seldom changes
+    bool refusedPose_ = false;          // a NaN pose of its object has been logged
 };
 
 /// Puts a wheel's visible object where the wheel is (world position and rotation); either

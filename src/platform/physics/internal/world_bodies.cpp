@@ -20,14 +20,18 @@ Vector3 LossyScale(const Transform& t) {
 
 Vector3 Abs(const Vector3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
 
+bool UsableScale(const Vector3& s) { return physics_input::IsFinite(s); }
+
 /// A shape for `c` at `scale`; its half extents (m) and volume (m³) for mass and rays.
 std::unique_ptr<btCollisionShape> MakeShape(ColliderRec& c, const Vector3& scale, bool onBody, Vector3& half,
                                             float& volume) {
     constexpr float kThinnest = 0.001f;    // (m) half size of a box of zero size
     constexpr float kBoxMargin = 0.04f;    // (m) Bullet's default collision margin
     if (const BoxCollider* box = WorldImpl::AsBox(c.component)) {
+        // Clamped again after scaling: the parents' scales multiply.
+        const float largest = physics_limits::kBoxSize.highest * 0.5f;
         Vector3 h = Abs(Scale(box->size, scale)) * 0.5f;
-        h = {std::max(h.x, kThinnest), std::max(h.y, kThinnest), std::max(h.z, kThinnest)};
+        h = {std::clamp(h.x, kThinnest, largest), std::clamp(h.y, kThinnest, largest), std::clamp(h.z, kThinnest, largest)};
         auto shape = std::make_unique<btBoxShape>(ToBt(h));
         float thinnest = std::min({h.x, h.y, h.z});
         if (thinnest < 2.0f * kBoxMargin) shape->setMargin(thinnest * 0.5f);  // margin inside the box
@@ -83,6 +87,56 @@ Vector3 BoxCenter(const ColliderRec& c, const Vector3& scale) {
 
 }  // namespace
 
+bool UnitRotation(const Quaternion& q, Quaternion& out) {
+    if (!physics_input::IsFinite(q)) return false;
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double m = std::sqrt(x * x + y * y + z * z + w * w);
+    if (!(m > 1e-12)) return false;
+    out = {static_cast<float>(x / m), static_cast<float>(y / m), static_cast<float>(z / m), static_cast<float>(w / m)};
+    return true;
+}
+
+bool UsablePose(const Vector3& position, const Quaternion& rotation) {
+    Quaternion unit;
+    return physics_input::IsFinite(position) && UnitRotation(rotation, unit);
+}
+
+bool PutBackBadLocalPose(Transform& t, const LocalPose& good, bool& logged, std::string_view what) {
+    Quaternion unit;
+    if (physics_input::IsFinite(t.localPosition) && UnitRotation(t.localRotation, unit) &&
+        UsableScale(t.localScale)) {
+        // Finite but absurd: a position clamped, a rotation of the wrong length made unit.
+        t.localPosition = physics_input::Clamped(t.localPosition, physics_limits::kPosition);
+        const Quaternion& q = t.localRotation;
+        if (std::abs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) > 0.01f) t.localRotation = unit;
+        return false;
+    }
+    physics_input::LogRefusal(logged, what, t.gameObject().name,
+                              physics_input::Describe(t.localPosition) + " " + physics_input::Describe(t.localRotation) +
+                                  " " + physics_input::Describe(t.localScale),
+                              "put back its last pose");
+    t.localPosition = good.position;
+    t.localRotation = good.rotation;
+    t.localScale = good.scale;
+    return true;
+}
+
+namespace {
+
+/// The pose a collider was last built at, or the plain one before it was ever built.
+LocalPose SeenPose(const ColliderRec& c) {
+    return c.posed ? LocalPose{c.seenLocalPosition, c.seenLocalRotation, c.seenLocalScale} : LocalPose{};
+}
+
+}  // namespace
+
+bool WorldImpl::PutBackColliderPose(ColliderRec& c) {
+    Transform& t = c.component->transform();
+    // A collider on its body's own object has the body's pose, which the body puts back.
+    if (c.body && &t == &c.body->component->transform()) return false;
+    return PutBackBadLocalPose(t, SeenPose(c), c.refusedPose, "collider pose");
+}
+
 BodyRec* WorldImpl::BodyAbove(const Transform& t) const {
     for (const Transform* p = &t; p; p = p->parent()) {
         if (auto* rb = p->gameObject().GetComponent<Rigidbody>(); rb && rb->rec_) return rb->rec_;
@@ -119,7 +173,8 @@ bool WorldImpl::ColliderChanged(const ColliderRec& c) const {
                        t.localScale != c.seenLocalScale || t.parent() != c.seenParent))
         return true;
     if (c.component->isTrigger != c.seenTrigger) return true;
-    if (const BoxCollider* box = AsBox(c.component)) return box->center != c.seenCenter || box->size != c.seenSize;
+    if (const BoxCollider* box = AsBox(c.component))
+        return box->center.value() != c.seenCenter || box->size.value() != c.seenSize;
     return AsMesh(c.component)->revision() != c.seenMeshRevision;
 }
 
@@ -130,6 +185,7 @@ void WorldImpl::NoteBuilt(ColliderRec& c) {
     c.seenLocalScale = t.localScale;
     c.seenParent = t.parent();
     c.seenTrigger = c.component->isTrigger;
+    c.posed = true;
     if (const BoxCollider* box = AsBox(c.component)) {
         c.seenCenter = box->center;
         c.seenSize = box->size;
@@ -139,10 +195,18 @@ void WorldImpl::NoteBuilt(ColliderRec& c) {
 }
 
 void WorldImpl::BuildStatic(ColliderRec& c) {
-    RemoveStatic(c);
-    const Transform& t = c.component->transform();
+    Transform& t = c.component->transform();
+    PutBackColliderPose(c);
     const Vector3 scale = LossyScale(t);
-    const Quaternion rot = t.rotation().normalized();
+    const Vector3 position = t.position();
+    Quaternion rot;
+    if (!UnitRotation(t.rotation(), rot) || !physics_input::IsFinite(position) || !UsableScale(scale)) {
+        // A parent holds the bad value: the collider stays as it was last built.
+        physics_input::LogRefusal(c.refusedPose, "collider pose", t.gameObject().name, physics_input::Describe(position),
+                                  "kept its last shape");
+        return;
+    }
+    RemoveStatic(c);
     NoteBuilt(c);
     float volume = 0;
     c.shape = MakeShape(c, scale, false, c.halfExtents, volume);
@@ -150,7 +214,7 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
     const bool trigger = c.component->isTrigger;
     c.object = std::make_unique<btCollisionObject>();
     c.object->setCollisionShape(c.shape.get());
-    c.object->setWorldTransform(btTransform(ToBt(rot), ToBt(t.position() + rot * BoxCenter(c, scale))));
+    c.object->setWorldTransform(btTransform(ToBt(rot), ToBt(position + rot * BoxCenter(c, scale))));
     c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                 (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     c.object->setUserPointer(&c);
@@ -193,7 +257,8 @@ void WorldImpl::SyncBodies() {
     for (auto& cp : colliders) {
         ColliderRec& c = *cp;
         const bool want = c.component->isActiveAndEnabled() && (!c.body || c.body->component->isActiveAndEnabled());
-        if (want && c.active && ColliderChanged(c)) {
+        // A pose put back is no change: the world stays exactly as it was.
+        if (want && c.active && ColliderChanged(c) && !(PutBackColliderPose(c) && !ColliderChanged(c))) {
             if (c.body)
                 c.body->shapeDirty = true;
             else
@@ -219,7 +284,7 @@ void WorldImpl::SyncBodies() {
             }
             continue;
         }
-        if (std::max(rb.mass, 0.001f) != b.appliedMass || rb.isKinematic != b.appliedKinematic) b.shapeDirty = true;
+        if (rb.mass.value() != b.appliedMass || rb.isKinematic != b.appliedKinematic) b.shapeDirty = true;
         if (b.shapeDirty)
             RebuildBody(b);
         else if (!b.inWorld)
@@ -231,10 +296,12 @@ void WorldImpl::SyncBodies() {
 
 void WorldImpl::RebuildBody(BodyRec& b) {
     Rigidbody& rb = *b.component;
-    const Transform& bt = rb.transform();
+    Transform& bt = rb.transform();
+    if (!PutBackBadPose(b)) return;
     const Vector3 rawPos = bt.position();
     const Quaternion rawRot = bt.rotation();
-    const Quaternion bodyRot = rawRot.normalized();
+    Quaternion bodyRot;
+    UnitRotation(rawRot, bodyRot);
     const Quaternion invBodyRot = bodyRot.inverse();
     RemoveBodyFromWorld(b);
     for (ColliderRec* t : b.triggers) RemoveStatic(*t);
@@ -251,14 +318,24 @@ void WorldImpl::RebuildBody(BodyRec& b) {
     for (auto& cp : colliders) {
         ColliderRec& c = *cp;
         if (c.body != &b || !c.active) continue;
-        const Transform& ct = c.component->transform();
-        const Vector3 scale = LossyScale(ct);
+        Transform& ct = c.component->transform();
         Quaternion relRot;
         Vector3 relPos;
         if (&ct != &bt) {
-            relRot = (invBodyRot * ct.rotation()).normalized();
-            relPos = invBodyRot * (ct.position() - rawPos);
+            PutBackColliderPose(c);
+            Quaternion rot;
+            const Vector3 at = ct.position();
+            if (!UnitRotation(ct.rotation(), rot) || !physics_input::IsFinite(at) || !UsableScale(LossyScale(ct))) {
+                // A plain object between the collider and its body holds the bad value.
+                physics_input::LogRefusal(c.refusedPose, "collider pose", ct.gameObject().name,
+                                          physics_input::Describe(at), "left it out of its body");
+                continue;
+            }
+            relRot = (invBodyRot * rot).normalized();
+            relPos = invBodyRot * (at - rawPos);
         }
+        const Vector3 scale = LossyScale(ct);
+        if (!UsableScale(scale)) continue;
         Part p{&c, nullptr, {}, {}, 0};
         p.shape = MakeShape(c, scale, true, p.half, p.volume);
         NoteBuilt(c);
@@ -287,7 +364,7 @@ void WorldImpl::RebuildBody(BodyRec& b) {
         }
         if (total > 0) com = sum / total;
     }
-    const float mass = std::max(rb.mass, 0.001f);
+    const float mass = rb.mass;
 
     // Inertia about the centre of mass along the object's axes: each part's box inertia,
     // turned into the body frame and moved by the parallel-axis rule. Products of inertia are
@@ -307,9 +384,11 @@ void WorldImpl::RebuildBody(BodyRec& b) {
         const btMatrix3x3& r = p.local.getBasis();
         btMatrix3x3 local = r.scaled(box) * r.transpose();
         const btVector3 d = p.local.getOrigin();
-        btMatrix3x3 shift(d.dot(d) - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(),  //
-                          -d.y() * d.x(), d.dot(d) - d.y() * d.y(), -d.y() * d.z(),  //
-                          -d.z() * d.x(), -d.z() * d.y(), d.dot(d) - d.z() * d.z());
+        // The diagonal as sums of squares: d·d − x² cancels to nothing (or below) far from the centre.
+        const btScalar xx = d.x() * d.x(), yy = d.y() * d.y(), zz = d.z() * d.z();
+        btMatrix3x3 shift(yy + zz, -d.x() * d.y(), -d.x() * d.z(),  //
+                          -d.y() * d.x(), xx + zz, -d.y() * d.z(),  //
+                          -d.z() * d.x(), -d.z() * d.y(), xx + yy);
         for (int i = 0; i < 3; ++i) inertia[i] += local[i] + shift[i] * m;
         compound->addChildShape(p.local, p.shape.get());
         b.solids.push_back(p.rec);
@@ -320,7 +399,15 @@ void WorldImpl::RebuildBody(BodyRec& b) {
     btVector3 diag(inertia[0][0], inertia[1][1], inertia[2][2]);
     if (solids.empty()) diag = btVector3(1, 1, 1) * (0.1f * mass);  // a body with no shape: a 0.5 m ball
     constexpr float kSmallestInertia = 1e-4f;  // (kg·m²)
-    diag.setMax(btVector3(kSmallestInertia, kSmallestInertia, kSmallestInertia));
+    // (kg·m²) Bullet's gyroscopic step inverts a matrix of inertia times spin: past this its
+    // determinant overflows a float and the body's spin turns NaN.
+    constexpr float kLargestInertia = 1e12f;
+    // The same step's Newton update diverges when one axis is far lighter than another (a
+    // centre of mass put far along one axis): no axis below this share of the heaviest.
+    constexpr float kLightestAxisShare = 1e-3f;
+    diag.setMin(btVector3(kLargestInertia, kLargestInertia, kLargestInertia));
+    const float floor = std::max(kSmallestInertia, diag.maxAxis() >= 0 ? diag[diag.maxAxis()] * kLightestAxisShare : 0.0f);
+    diag.setMax(btVector3(floor, floor, floor));
 
     btRigidBody& body = *b.body;
     body.setCollisionShape(solids.empty() ? static_cast<btCollisionShape*>(emptyShape.get()) : compound.get());
@@ -390,9 +477,9 @@ void WorldImpl::RemoveBodyFromWorld(BodyRec& b) {
 
 void WorldImpl::ApplyBodyFields(BodyRec& b) {
     Rigidbody& rb = *b.component;
-    if (rb.drag != b.appliedDrag || rb.angularDrag != b.appliedAngularDrag) {
+    if (rb.drag.value() != b.appliedDrag || rb.angularDrag.value() != b.appliedAngularDrag) {
         // Bullet keeps (1 − d)^dt of the velocity per step: d = 1 − e^−drag is a decay at `drag` per second.
-        b.body->setDamping(1.0f - std::exp(-std::max(rb.drag, 0.0f)), 1.0f - std::exp(-std::max(rb.angularDrag, 0.0f)));
+        b.body->setDamping(1.0f - std::exp(-rb.drag.value()), 1.0f - std::exp(-rb.angularDrag.value()));
         b.appliedDrag = rb.drag;
         b.appliedAngularDrag = rb.angularDrag;
     }
@@ -413,12 +500,31 @@ btTransform WorldImpl::BodyObjectPose(const BodyRec& b) const {
     return btTransform(com.getBasis(), com.getOrigin() - com.getBasis() * ToBt(b.centerOfMass));
 }
 
+bool WorldImpl::PutBackBadPose(BodyRec& b) {
+    Transform& t = b.component->transform();
+    const Vector3 position = t.position();
+    if (UsablePose(position, t.rotation())) {
+        const Vector3 inRange = physics_input::Clamped(position, physics_limits::kPosition);
+        if (inRange != position) t.SetPosition(inRange);
+        return true;
+    }
+    physics_input::LogRefusal(b.component->refused_.pose, "Rigidbody pose", t.gameObject().name,
+                              physics_input::Describe(t.position()) + " " + physics_input::Describe(t.rotation()),
+                              "put back where the body was");
+    t.SetPositionAndRotation(b.syncedPosition, b.syncedRotation);
+    // A plain parent with a bad pose leaves the body where it is in the world.
+    return UsablePose(t.position(), t.rotation());
+}
+
 void WorldImpl::TeleportIfMoved(BodyRec& b) {
-    const Transform& t = b.component->transform();
+    Transform& t = b.component->transform();
+    if (t.position() == b.syncedPosition && t.rotation() == b.syncedRotation) return;
+    if (!PutBackBadPose(b)) return;
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
     if (p == b.syncedPosition && q == b.syncedRotation) return;
-    const Quaternion qn = q.normalized();
+    Quaternion qn;
+    UnitRotation(q, qn);
     const btTransform com(ToBt(qn), ToBt(p + qn * b.centerOfMass));
     if (b.component->isKinematic)
         b.body->setWorldTransform(com);  // Bullet takes the move as the body's velocity
@@ -436,10 +542,35 @@ void WorldImpl::TeleportIfMoved(BodyRec& b) {
         if (w->body_ == b.component) w->anchored_ = false;
 }
 
+bool WorldImpl::PutBackIfLost(BodyRec& b) {
+    const btRigidBody& body = *b.body;
+    const btTransform& com = body.getCenterOfMassTransform();
+    const btMatrix3x3& m = com.getBasis();
+    const btVector3 sum = com.getOrigin() + m[0] + m[1] + m[2] + body.getLinearVelocity() + body.getAngularVelocity();
+    if (std::isfinite(sum.x()) && std::isfinite(sum.y()) && std::isfinite(sum.z())) return false;
+    Rigidbody& rb = *b.component;
+    physics_input::LogRefusal(rb.refused_.lost, "Rigidbody step", rb.gameObject().name, "NaN",
+                              "put back at rest where it was before the step");
+    Quaternion rot;
+    if (!UnitRotation(b.syncedRotation, rot)) rot = Quaternion::identity();
+    btRigidBody& moved = *b.body;
+    moved.setCenterOfMassTransform(btTransform(ToBt(rot), ToBt(b.syncedPosition + rot * b.centerOfMass)));
+    moved.setLinearVelocity(btVector3(0, 0, 0));
+    moved.setAngularVelocity(btVector3(0, 0, 0));
+    moved.clearForces();
+    // Bullet takes a body whose bounds overflowed out of the simulation; it is sound again.
+    moved.forceActivationState(DISABLE_DEACTIVATION);
+    world->updateSingleAabb(&moved);
+    for (WheelCollider* w : wheels)
+        if (w->body_ == b.component) w->anchored_ = false;
+    return true;
+}
+
 void WorldImpl::WriteBack() {
     for (auto& bp : bodies) {
         BodyRec& b = *bp;
         if (!b.inWorld) continue;
+        PutBackIfLost(b);
         CacheSolidPoses(b);
         if (b.component->isKinematic) continue;
         const btTransform pose = BodyObjectPose(b);

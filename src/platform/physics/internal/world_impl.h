@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/math.h"
@@ -61,6 +62,8 @@ struct ColliderRec {
     const Transform* seenParent = nullptr;
     bool seenTrigger = false;
     unsigned seenMeshRevision = 0;
+    bool posed = false;        // the seen pose is one the world has taken
+    bool refusedPose = false;  // a NaN pose of its object has been logged
     Vector3 halfExtents;  // (m) box: scaled half size, for the ray's slab test
 
     // A static collider's place in the ray grid.
@@ -176,11 +179,20 @@ struct WorldImpl {
     void RemoveBodyFromWorld(BodyRec& b);
     void ApplyBodyFields(BodyRec& b);
     void TeleportIfMoved(BodyRec& b);
+    /// Game code moved the body's object to a NaN or infinite pose: it goes back to where the
+    /// body was (logged once). False when its pose still cannot be used.
+    bool PutBackBadPose(BodyRec& b);
+    /// A body whose pose or velocity the step left NaN or infinite (numbers at the edge of
+    /// their ranges can still meet in Bullet's solver) goes back at rest to where it was
+    /// before the step, logged once. True when it did.
+    bool PutBackIfLost(BodyRec& b);
     void WriteBack();
     void ResolveAttachments();
     void BuildStatic(ColliderRec& c);
     void RemoveStatic(ColliderRec& c);
     bool ColliderChanged(const ColliderRec& c) const;
+    /// PutBackBadLocalPose for a collider's object; true when it put its pose back.
+    bool PutBackColliderPose(ColliderRec& c);
     void NoteBuilt(ColliderRec& c);
     BodyRec* BodyAbove(const Transform& t) const;
     btTransform BodyObjectPose(const BodyRec& b) const;
@@ -188,6 +200,9 @@ struct WorldImpl {
 
     // world_wheels.cpp
     void StepWheels(float dt);
+    /// The wheel's mount, up and rolling direction (`rolling` in its own frame) for this step
+    /// into `s`; false when its pose is not usable (a pose moved to NaN is put back, logged once).
+    bool FrameWheel(WheelCollider& w, const Rigidbody& rb, const btVector3& rolling, WheelScratch& s);
 
     // world_triggers.cpp
     void UpdateOverlaps();
@@ -212,7 +227,25 @@ struct WorldImpl {
     uint32_t nextSerial = 1;
     bool structureDirty = true;
     int64_t steps = 0;
+    // World calls that have logged a refusal (each logs its first only).
+    bool refusedGravity = false, refusedStep = false, refusedRay = false;
 };
+
+/// A local pose as the world last took it from a Transform.
+struct LocalPose {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::one();
+};
+
+/// `q` made unit (in double, so that huge components do not overflow); false when it is not
+/// finite or has no length.
+bool UnitRotation(const Quaternion& q, Quaternion& out);
+/// False when a world pose is not one Bullet can take.
+bool UsablePose(const Vector3& position, const Quaternion& rotation);
+/// When game code left `t`'s own local pose NaN or infinite (or its rotation of no length),
+/// puts back `good` and logs it once through `logged`, naming `what`; true when it did.
+bool PutBackBadLocalPose(Transform& t, const LocalPose& good, bool& logged, std::string_view what);
 
 inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }

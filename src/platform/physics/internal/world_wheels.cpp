@@ -30,7 +30,47 @@ float TurnedBy(float angle, float delta) {
 /// Bump stop past full compression: this many times the spring.
 constexpr float kBumpStopFactor = 4.0f;
 
+bool Finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
 }  // namespace
+
+bool WorldImpl::FrameWheel(WheelCollider& w, const Rigidbody& rb, const btVector3& rolling, WheelScratch& s) {
+    Transform& t = w.transform();
+    if (t.parent() == &rb.transform()) {
+        const Vector3 parentScale = t.parent()->localScale;
+        if (!s.framed || t.localPosition != s.seenLocalPosition || !(t.localRotation == s.seenLocalRotation) ||
+            w.center.value() != s.seenCenter || parentScale != s.seenParentScale) {
+            const LocalPose good = s.framed ? LocalPose{s.seenLocalPosition, s.seenLocalRotation, t.localScale} : LocalPose{};
+            PutBackBadLocalPose(t, good, w.refusedPose_, "WheelCollider pose");
+            Quaternion local;
+            if (!UnitRotation(t.localRotation, local) || !physics_input::IsFinite(parentScale)) return false;
+            s.framed = true;
+            s.seenLocalPosition = t.localPosition;
+            s.seenLocalRotation = t.localRotation;
+            s.seenCenter = w.center;
+            s.seenParentScale = parentScale;
+            s.localIdentity = t.localRotation == Quaternion::identity();
+            s.localBasis = btMatrix3x3(ToBt(local));
+            s.localMount = ToBt(Scale(parentScale, t.localPosition)) + s.localBasis * ToBt(w.center);
+        }
+        const btTransform& body = rb.rec_->objectPose;
+        const btMatrix3x3 basis = s.localIdentity ? body.getBasis() : body.getBasis() * s.localBasis;
+        s.up = basis.getColumn(1);
+        s.forward = basis * rolling;
+        s.mount = body * s.localMount;
+    } else {
+        s.framed = false;
+        PutBackBadLocalPose(t, LocalPose{}, w.refusedPose_, "WheelCollider pose");
+        Quaternion rot;
+        if (!UnitRotation(t.rotation(), rot)) return false;
+        const btMatrix3x3 basis(ToBt(rot));
+        s.up = basis.getColumn(1);
+        s.forward = basis * rolling;
+        s.mount = ToBt(t.position()) + basis * ToBt(w.center);
+    }
+    // A ray from NaN would reach the ground grids' cell arithmetic.
+    return Finite(s.mount) && Finite(s.up) && Finite(s.forward);
+}
 
 void WorldImpl::StepWheels(float dt) {
     wheelScratch.resize(wheels.size());
@@ -48,38 +88,15 @@ void WorldImpl::StepWheels(float dt) {
         Rigidbody* rb = w.body_;
         s.active = rb && rb->rec_ && rb->rec_->inWorld && !rb->isKinematic && w.isActiveAndEnabled();
         if (!s.active) continue;
-        const Transform& t = w.transform();
-        if (const auto bits = std::bit_cast<std::uint32_t>(w.steerAngle); !s.rollingKnown || bits != s.rollingSteerBits) {
+        if (const auto bits = std::bit_cast<std::uint32_t>(w.steerAngle.value()); !s.rollingKnown || bits != s.rollingSteerBits) {
             const float steer = w.steerAngle * kDegToRad;
             s.rolling = btVector3(std::sin(steer), 0.0f, std::cos(steer));  // +steer turns forward to the right
             s.rollingSteerBits = bits;
             s.rollingKnown = true;
         }
-        const btVector3& rolling = s.rolling;
-        if (t.parent() == &rb->transform()) {
-            const Vector3 parentScale = t.parent()->localScale;
-            if (!s.framed || t.localPosition != s.seenLocalPosition || !(t.localRotation == s.seenLocalRotation) ||
-                w.center != s.seenCenter || parentScale != s.seenParentScale) {
-                s.framed = true;
-                s.seenLocalPosition = t.localPosition;
-                s.seenLocalRotation = t.localRotation;
-                s.seenCenter = w.center;
-                s.seenParentScale = parentScale;
-                s.localIdentity = t.localRotation == Quaternion::identity();
-                s.localBasis = btMatrix3x3(ToBt(t.localRotation.normalized()));
-                s.localMount = ToBt(Scale(parentScale, t.localPosition)) + s.localBasis * ToBt(w.center);
-            }
-            const btTransform& body = rb->rec_->objectPose;
-            const btMatrix3x3 basis = s.localIdentity ? body.getBasis() : body.getBasis() * s.localBasis;
-            s.up = basis.getColumn(1);
-            s.forward = basis * rolling;
-            s.mount = body * s.localMount;
-        } else {
-            s.framed = false;
-            const btMatrix3x3 basis(ToBt(t.rotation()));
-            s.up = basis.getColumn(1);
-            s.forward = basis * rolling;
-            s.mount = ToBt(t.position()) + basis * ToBt(w.center);
+        if (!FrameWheel(w, *rb, s.rolling, s)) {
+            s.active = false;
+            continue;
         }
         const float reach = w.suspensionDistance + w.radius;
         RayResult r;
@@ -98,9 +115,9 @@ void WorldImpl::StepWheels(float dt) {
         const WheelScratch& s = wheelScratch[i];
         if (!s.active) continue;
         BodyRec& b = *w.body_->rec_;
-        const float radius = std::max(w.radius, 0.01f);
-        const float inertia = 0.5f * std::max(w.mass, 0.01f) * radius * radius;
-        const float brake = std::max(w.brakeTorque, 0.0f);
+        const float radius = w.radius;
+        const float inertia = 0.5f * w.mass * radius * radius;
+        const float brake = w.brakeTorque;
 
         if (!s.hit) {
             w.grounded_ = false;
@@ -122,7 +139,7 @@ void WorldImpl::StepWheels(float dt) {
         }
 
         // Suspension: spring from the target position, damper on the compression speed, pushing only.
-        const float travel = std::max(w.suspensionDistance, 0.0f);
+        const float travel = w.suspensionDistance;
         const float compression = w.radius + travel - s.distance;  // (m) past full travel when > travel
         const float compressionSpeed = -v.dot(s.up);
         const WheelSuspension& sus = w.suspensionSpring;
@@ -148,7 +165,7 @@ void WorldImpl::StepWheels(float dt) {
         in.massLong = EffectiveMass(body, rel, fwd) / static_cast<float>(sharing);
         in.massLat = EffectiveMass(body, rel, side) / static_cast<float>(sharing);
         in.motorTorque = w.motorTorque;
-        in.brakeTorque = brake + std::max(w.rollingResistance, 0.0f) * load * radius;
+        in.brakeTorque = brake + w.rollingResistance * load * radius;
         in.spin = w.spin_;
         in.anchored = w.anchored_ && !groundBody;
         if (in.anchored) {
