@@ -49,7 +49,8 @@ for s in 1 2 3; do
   python3 - "$work/season-$s.out" <<'PY' || failed=1
 import json, sys
 j = json.loads(open(sys.argv[1]).read().strip().splitlines()[-1])
-print("season:", {k: j[k] for k in list(j)[:6]})
+print("season: over" if j["over"] else "season: NOT OVER", "after", len(j["rounds"]), "rounds;", j["final"])
+sys.exit(0 if j["over"] else 1)
 PY
 done
 grew "seasons (peak of 1 round vs 3 whole seasons)" "$(peak season-rounds-1)" \
@@ -70,7 +71,7 @@ measure ui-20 "$sim" ui --prefs "$work/ui-20.sqlite" --json "${twenty[@]}"
 grew "menus (peak of 1 walk vs 20)" "$(peak ui-1)" "$(peak ui-20)"
 
 echo "== every scene"
-measure scenes "$build/bench/soak_scenes" 20
+measure scenes "$build/bench/soak_scenes" 20 60
 if [ -s "$work/scenes.out" ]; then
   cat "$work/scenes.out"
   read -r first last < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["rss_after_round_MB"]; print(int(r[0]), int(r[-1]))' "$work/scenes.out")
