@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenal-dev libsdl2-dev
   libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libimgui-dev libstb-dev libfontconfig-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth time
   libmicrohttpd-dev libpq-dev postgresql libssl-dev libenet-dev
 )
 packages+=("$@")

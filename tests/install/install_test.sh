@@ -25,7 +25,9 @@ for f in bin/torvex bin/torvex-sim bin/torvex-raceweb share/torvex/data/circuits
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 
-clean() { (cd "$work" && env -i HOME="$home" PATH=/usr/bin:/bin "$@"); }
+# The sanitizer build's settings pass through: its programs report to the same rules.
+clean() { (cd "$work" && env -i HOME="$home" PATH=/usr/bin:/bin ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+  ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$@"); }
 
 # A race on an installed circuit, its result as JSON.
 if clean "$prefix/bin/torvex-sim" race --circuit 1 --laps 1 --json >"$root/race.json" 2>"$root/race.err"; then

@@ -167,13 +167,17 @@ TEST_F(Positions, TheFinishMenusButtonsRaceAgainOrScoreTheChampionshipRace) {
     EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 3) << "the race is scored on the way to the championship";
     const int points = prefs.GetInt(prefkeys::kPointsDriver);
     EXPECT_GT(points, 0);
-    // No championship screen to go to yet: the load fails, the player presses again and again.
+    // The player presses again and again before the championship screen loads.
     // Past bug: every press scored the round once more.
     next->Click();
     next->Click();
-    Frames(1);
-    next->Click();
     EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 3) << "a round is scored once";
+    EXPECT_EQ(prefs.GetInt(prefkeys::kPointsDriver), points);
+    // The frame loads the championship screen, and the race with its button is gone: a press
+    // from here on would be on a destroyed button.
+    Frames(1);
+    EXPECT_EQ(rt.scenes().activeName(), "Championship");
+    EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 3);
     EXPECT_EQ(prefs.GetInt(prefkeys::kPointsDriver), points);
 }
 

@@ -1,7 +1,9 @@
 #include "apps/game/game_app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ostream>
 
 #include "apps/game/game_session.h"
@@ -126,7 +128,13 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
         err << kNoDisplay << "\n";
         return kExitNoDisplay;
     }
-    Log::OpenFile(DataDir() + "/torvex.log");
+    // A data folder the player cannot write to still gets a log: on standard error, said once.
+    const std::string logPath = DataDir() + "/torvex.log";
+    if (!Log::OpenFile(logPath)) {
+        err << "torvex: cannot write the log " << logPath << " (" << std::strerror(errno)
+            << "); the log goes to standard error\n";
+        Log::SetEcho(true);
+    }
     if (!SceneKnown(options.scene, err)) return kExitBadArguments;
     WindowOptions wo;
     wo.width = options.width;

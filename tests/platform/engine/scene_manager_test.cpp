@@ -10,31 +10,33 @@ namespace {
 using testing::Journal;
 using testing::Recorder;
 
-// Asks for a scene load from inside Update, as a menu button would.
+// Asks for a scene load from inside Update, as a menu button would. What it saw is written to
+// the test's own flag: the component dies with its scene, so the test must not read it after.
 class Loader : public Component {
 public:
     std::string target;
+    bool* stillOldSceneAfterRequest = nullptr;
     bool fired = false;
     void Update() override {
         if (fired) return;
         fired = true;
         runtime().scenes().LoadScene(target);
         // The load waits for the end of the frame: this frame still runs in the old scene.
-        stillOldSceneAfterRequest = runtime().scenes().activeName() == "menu";
+        *stillOldSceneAfterRequest = runtime().scenes().activeName() == "menu";
     }
-    bool stillOldSceneAfterRequest = false;
 };
 
 class SceneManagerTest : public ::testing::Test {
 protected:
     Journal journal;  // outlives the runtime: components write to it as they go
     Runtime rt;
-    Loader* loader = nullptr;
+    bool stillOldSceneAfterRequest = false;
 
     void SetUp() override {
         rt.scenes().Register("menu", [this](Scene& s) {
-            loader = &s.CreateObject("Loader").AddComponent<Loader>();
-            loader->target = "race";
+            auto& loader = s.CreateObject("Loader").AddComponent<Loader>();
+            loader.target = "race";
+            loader.stillOldSceneAfterRequest = &stillOldSceneAfterRequest;
             s.CreateObject("MenuOnly").AddComponent<Recorder>(journal, "menu");
             auto& music = s.CreateObject("Music");
             music.AddComponent<Recorder>(journal, "music");
@@ -52,7 +54,8 @@ TEST_F(SceneManagerTest, LoadTakesEffectAtEndOfFrameAndKeptObjectsSurvive) {
     rt.scenes().DontDestroyOnLoad(*rt.scenes().Find("Music"));
     rt.RunFrames(1);
 
-    EXPECT_TRUE(loader->stillOldSceneAfterRequest);
+    // Read from the test, not the Loader: the menu scene that held it is gone by now.
+    EXPECT_TRUE(stillOldSceneAfterRequest);
     EXPECT_EQ(rt.scenes().activeName(), "race");
     EXPECT_EQ(journal.Count("menu.OnDestroy"), 1);
     EXPECT_EQ(journal.Count("music.OnDestroy"), 0);

@@ -145,6 +145,11 @@ TEST_F(SettingsTest, ABadFileLineLeavesTheBuiltInsForTheWholeFile) {
         {"a port with a sign", "multiplayer_port = -1"},
         {"a port that is no number", "multiplayer_port = 77x"},
         {"a port of many digits", "multiplayer_port = 0000007777"},
+        // A settings file of binary bytes: its first bad line ends the reading, and no byte of
+        // it reaches the log.
+        {"binary bytes: NUL and control characters", std::string("\x00\x01\x02\x7f\x1b", 5)},
+        {"binary bytes past ASCII", "\xff\xfe\x80\x81\xc3"},
+        {"a known key with binary bytes for its value", std::string("ads_game_id = \x00\xff\x01", 17)},
     };
     const std::string before = Settings().Describe();
     for (const auto& c : cases) {
@@ -155,6 +160,7 @@ TEST_F(SettingsTest, ABadFileLineLeavesTheBuiltInsForTheWholeFile) {
         Settings s = Load({{"TORVEX_TWITTER_URL", "https://env.invalid/tw"}});
         ASSERT_EQ(log_.lines().size(), 1u);
         EXPECT_TRUE(log_.Contains(path_ + " line 3"));
+        EXPECT_EQ(log_.lines().front().find_first_of(std::string("\x00\x01\xff\x80", 4)), std::string::npos);
         EXPECT_NE(s.AdsGameId(), "from-file");
         EXPECT_EQ(s.TwitterUrl(), "https://env.invalid/tw") << "the environment still applies";
         Settings withoutEnv = Load();
