@@ -74,7 +74,7 @@ Lot BuildLot(Scene& scene, const char* howToDrive) {
     lot.car = &BuildTestCar(scene, Vector3::zero(), Quaternion::identity());
     lot.wheels = Wheels(scene);
     lot.canvas = &scene.CreateObject(std::string(objects::kCanvas));
-    AddText(*lot.canvas, "HowToDrive", howToDrive, Pinned(0, 1, 40, -30, 1400, 50), 30, Text::Align::Left, kMuted);
+    AddText(*lot.canvas, "HowToDrive", howToDrive, Pinned(0, 1, 40, -30, 1400, 50), 30, Text::Align::Left);
 
     return lot;
 }
