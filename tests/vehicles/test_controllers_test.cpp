@@ -386,17 +386,29 @@ TEST_F(ControlCarTouchTest, EachAxleSteersAndDrivesByItsFlags) {
     }
 }
 
-TEST_F(ControlCarTouchTest, LaterAxlesInTheListHaveTheLastWord) {
-    // The same wheels listed twice: the second entry's flags act after the first's.
-    car->axleInfos = {{wheels[0], wheels[1], true, true}, {wheels[0], wheels[1], false, false}};
+TEST_F(ControlCarTouchTest, OnlyTheListedAxlesAreTouched) {
+    // Rear axle listed first and alone: the front wheels keep what they had; an empty list
+    // leaves every wheel be.
+    for (WheelCollider* w : wheels) {
+        w->motorTorque = 123;
+        w->steerAngle = 4;
+    }
+    Input().SetAxis(axes::kVertical, -1);
+    Input().SetAxis(axes::kHorizontal, 0.5f);
+    car->axleInfos = {{wheels[2], wheels[3], true, true}};
+    car->FixedUpdate();
+    for (int i : {0, 1}) {
+        EXPECT_EQ(wheels[i]->motorTorque, 123);
+        EXPECT_EQ(wheels[i]->steerAngle, 4);
+    }
+    for (int i : {2, 3}) {
+        EXPECT_FLOAT_EQ(wheels[i]->motorTorque, -car->maxMotorTorque);
+        EXPECT_FLOAT_EQ(wheels[i]->steerAngle, 0.5f * car->maxSteeringAngle);
+    }
+    car->axleInfos.clear();
     Input().SetAxis(axes::kVertical, 1);
     car->FixedUpdate();
-    EXPECT_FLOAT_EQ(wheels[0]->motorTorque, car->maxMotorTorque) << "an axle without the flag leaves the wheel be";
-    car->axleInfos = {{wheels[0], wheels[1], true, false}, {wheels[1], wheels[0], true, false}};
-    Input().SetAxis(axes::kVertical, -1);
-    car->FixedUpdate();
-    EXPECT_FLOAT_EQ(wheels[0]->motorTorque, -car->maxMotorTorque);
-    EXPECT_FLOAT_EQ(wheels[1]->motorTorque, -car->maxMotorTorque);
+    EXPECT_FLOAT_EQ(wheels[2]->motorTorque, -car->maxMotorTorque);
 }
 
 TEST_F(ControlCarTouchTest, PosesTheFirstChildOfEachWheelOnly) {
