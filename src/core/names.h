@@ -34,6 +34,8 @@ inline constexpr std::string_view kUntagged = "Untagged";
 /// trigger with this tag costs no damage.
 inline constexpr std::string_view kTerrain = "Terrain";
 inline constexpr std::string_view kPlayer = "Player";
+/// A trigger that resets the test car's timer (vehicles/car_cs.h).
+inline constexpr std::string_view kCollider = "Collider";
 }  // namespace tags
 
 /// Scenes loaded by name.
@@ -57,6 +59,12 @@ inline constexpr std::string_view kSplash = "Splash";
 /// Our own: a small oval with every gate and zone, and the physics test ground.
 inline constexpr std::string_view kTestCircuit = "TestCircuit";
 inline constexpr std::string_view kTestFixture = "TestFixture";
+// Flat lots, each with a car of one of the test controllers (scenes/lot_scenes.h).
+inline constexpr std::string_view kLotCarController = "LotCarController";
+inline constexpr std::string_view kLotCarControllerToouch = "LotCarControllerToouch";
+inline constexpr std::string_view kLotCarCS = "LotCarCS";
+inline constexpr std::string_view kLotControlCarTouch = "LotControlCarTouch";
+inline constexpr std::string_view kLotCarWheel = "LotCarWheel";
 }  // namespace scene_names
 
 }  // namespace torvex

@@ -1,6 +1,7 @@
 #include "scenes/fixture_scene.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/names.h"
@@ -43,8 +44,10 @@ void AddGround(Scene& scene) {
     scene.AddVisuals([&ground] { DressRoad(ground); });
 }
 
-GameObject& AddBox(Scene& scene, const char* name, std::string_view tag, const Vector3& center, const Vector3& size,
-                   bool trigger) {
+}  // namespace
+
+GameObject& AddBox(Scene& scene, const std::string& name, std::string_view tag, const Vector3& center,
+                   const Vector3& size, bool trigger) {
     GameObject& g = scene.CreateObject(name);
     g.tag = tag;
     g.transform().localPosition = center;
@@ -53,8 +56,6 @@ GameObject& AddBox(Scene& scene, const char* name, std::string_view tag, const V
     box.isTrigger = trigger;
     return g;
 }
-
-}  // namespace
 
 float FixtureGroundHeight(float x) {
     return std::clamp(x - kFixtureSlopeStartX, 0.0f, kFixtureSlopeEndX - kFixtureSlopeStartX) * kFixtureSlopeGrade;

@@ -7,6 +7,9 @@
 //   Gate: a trigger box 12 m wide (x from −6 to 6 m) across z = 40 m, 3 m high.
 //   TestCar: the four-wheel car of BuildTestCar at the origin, facing +z.
 
+#include <string>
+#include <string_view>
+
 #include "platform/engine/math.h"
 
 namespace torvex {
@@ -25,6 +28,11 @@ inline constexpr float kFixtureGateHalfWidth = 6.0f;  ///< (m)
 float FixtureGroundHeight(float x);
 
 void BuildFixtureScene(Scene& scene);
+
+/// A box collider on a new object at `center` (m, world), `size` its edge lengths (m); a solid
+/// one is static, and its builder dresses it.
+GameObject& AddBox(Scene& scene, const std::string& name, std::string_view tag, const Vector3& center,
+                   const Vector3& size, bool trigger);
 
 /// A 650 kg open-wheel car: a Rigidbody and BoxCollider on "TestCar", a "CenterOfMass" marker
 /// child, and wheel children "WheelFL", "WheelFR", "WheelRL", "WheelRR" with WheelColliders.

@@ -185,6 +185,8 @@ struct SdlInput::Impl {
         input->SetButton(buttons::kDrs, held(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F), InputSource::Keyboard);
         input->SetButton(buttons::kReset, held(SDL_SCANCODE_R), InputSource::Keyboard);
         input->SetButton(buttons::kCamera, held(SDL_SCANCODE_C), InputSource::Keyboard);
+        input->SetKey(keys::kF, held(SDL_SCANCODE_F), InputSource::Keyboard);
+        input->SetKey(keys::kSpace, held(SDL_SCANCODE_SPACE), InputSource::Keyboard);
         // Only while held, so a pad's motion sensor shows through otherwise.
         if (tiltKeys != 0) input->SetAcceleration(TiltedBy(tiltKeys * settings.keyTilt), InputSource::Keyboard);
         else input->ClearAcceleration(InputSource::Keyboard);
@@ -246,6 +248,9 @@ struct SdlInput::Impl {
         input->SetButton(buttons::kDrs, drs, InputSource::Gamepad);
         input->SetButton(buttons::kReset, reset, InputSource::Gamepad);
         input->SetButton(buttons::kCamera, camera, InputSource::Gamepad);
+        // The buttons that do what F (DRS) and Space (brake) do on the keyboard.
+        input->SetKey(keys::kF, drs, InputSource::Gamepad);
+        input->SetKey(keys::kSpace, brake >= 0.5f, InputSource::Gamepad);
         if (stickTilt) input->SetAcceleration(tiltBy, InputSource::Gamepad);
         else if (sensorTilt) input->SetAcceleration(sensed, InputSource::Gamepad);
         else input->ClearAcceleration(InputSource::Gamepad);

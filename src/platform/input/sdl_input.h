@@ -17,6 +17,7 @@
 //   Left Shift, F         "DRS"
 //   R                     "Reset" (the car back onto the racing line)
 //   C                     "Camera" (the next race camera)
+//   F, Space              also the keys "F" and "Space" (keys::), for the test controllers
 // Gamepad (SDL game controller layout; Xbox names, other pads by position):
 //   right trigger, A      throttle ("Vertical", the trigger in proportion)
 //   left trigger, B       brake ("Jump", in proportion) and "Fire1"
@@ -33,6 +34,7 @@
 //   left shoulder (LB)    "DRS"
 //   Y                     "Reset"
 //   right shoulder (RB)   "Camera"
+//   LB / LT or B          also the keys "F" / "Space", as the keyboard's DRS and brake keys
 //   with tilt steering and neither stick nor pad sensor: the device's own accelerometer
 //                         (a phone's), where it has one.
 // Pads plugged in or pulled out while playing are picked up or dropped at once; a dropped

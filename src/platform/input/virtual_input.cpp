@@ -4,6 +4,16 @@
 
 namespace torvex {
 
+namespace {
+
+bool AnyHeld(const auto& held, std::string_view name) {
+    for (const auto& [key, down] : held)
+        if (key.first == name && down) return true;
+    return false;
+}
+
+}  // namespace
+
 float VirtualInput::GetAxis(std::string_view name) const {
     float sum = 0;
     for (const auto& [key, value] : axes_)
@@ -11,18 +21,28 @@ float VirtualInput::GetAxis(std::string_view name) const {
     return std::clamp(sum, -1.0f, 1.0f);
 }
 
+float VirtualInput::GetEngineAxis(std::string_view name) const {
+    float sum = 0;
+    for (const auto& [key, value] : axes_)
+        if (key.first == name && (key.second == InputSource::Keyboard || key.second == InputSource::Gamepad))
+            sum += value;
+    return std::clamp(sum, -1.0f, 1.0f);
+}
+
 void VirtualInput::SetAxis(std::string_view name, float value, InputSource source) {
     axes_[{std::string(name), source}] = std::clamp(value, -1.0f, 1.0f);
 }
 
-bool VirtualInput::GetButton(std::string_view name) const {
-    for (const auto& [key, down] : buttons_)
-        if (key.first == name && down) return true;
-    return false;
-}
+bool VirtualInput::GetButton(std::string_view name) const { return AnyHeld(buttons_, name); }
 
 void VirtualInput::SetButton(std::string_view name, bool down, InputSource source) {
     buttons_[{std::string(name), source}] = down;
+}
+
+bool VirtualInput::GetKey(std::string_view name) const { return AnyHeld(keys_, name); }
+
+void VirtualInput::SetKey(std::string_view name, bool down, InputSource source) {
+    keys_[{std::string(name), source}] = down;
 }
 
 Vector3 VirtualInput::acceleration() const {
@@ -38,6 +58,7 @@ void VirtualInput::ClearAcceleration(InputSource source) { acceleration_.erase(s
 void VirtualInput::Reset() {
     axes_.clear();
     buttons_.clear();
+    keys_.clear();
     acceleration_.clear();
     tiltSensor_ = TiltSensor::None;
 }

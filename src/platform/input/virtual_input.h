@@ -39,6 +39,13 @@ inline constexpr std::string_view kReset = "Reset";    ///< the car back onto th
 inline constexpr std::string_view kCamera = "Camera";  ///< the next race camera
 }  // namespace buttons
 
+/// Keys read by name, as they are held; only the test controllers use them. A pad's button
+/// that does the same as the key on the keyboard holds it too (sdl_input.h).
+namespace keys {
+inline constexpr std::string_view kF = "F";
+inline constexpr std::string_view kSpace = "Space";
+}  // namespace keys
+
 /// What the machine has to tilt-steer with, whether or not tilt steering is on: a gamepad's
 /// motion sensor, else the device's own accelerometer, else neither (the keys and a pad's
 /// stick stand in).
@@ -50,10 +57,16 @@ enum class InputSource { Code, Touch, Keyboard, Gamepad, Device };
 class VirtualInput {
 public:
     float GetAxis(std::string_view name) const;
+    /// The engine's own axis: what the keyboard and pads give it, without the on-screen
+    /// buttons, the device's sensors or code. Clamped to [-1, 1] like GetAxis.
+    float GetEngineAxis(std::string_view name) const;
     void SetAxis(std::string_view name, float value, InputSource source = InputSource::Code);
 
     bool GetButton(std::string_view name) const;
     void SetButton(std::string_view name, bool down, InputSource source = InputSource::Code);
+
+    bool GetKey(std::string_view name) const;
+    void SetKey(std::string_view name, bool down, InputSource source = InputSource::Code);
 
     /// The device's acceleration in units of g; a device lying flat reads (0, 0, -1).
     Vector3 acceleration() const;
@@ -71,6 +84,7 @@ private:
     using Key = std::pair<std::string, InputSource>;
     std::map<Key, float, std::less<>> axes_;
     std::map<Key, bool, std::less<>> buttons_;
+    std::map<Key, bool, std::less<>> keys_;
     std::map<InputSource, Vector3> acceleration_;
     TiltSensor tiltSensor_ = TiltSensor::None;
 };

@@ -329,6 +329,65 @@ TEST_F(SdlInputTest, TheRacesOwnKeysAndPadButtons) {
     EXPECT_EQ(input.tiltSensor(), TiltSensor::None) << "SDL's virtual pads have no motion sensor, nor this machine";
 }
 
+// The keys the test controllers read by name, and the engine's own axes they drive by.
+TEST_F(SdlInputTest, TheTestControllersKeysAndTheEnginesAxes) {
+    auto keys = [this](SdlInput& sdl) {
+        sdl.BeginFrame();
+        std::string out;
+        for (std::string_view k : {keys::kF, keys::kSpace})
+            if (input.GetKey(k)) out += (out.empty() ? "" : " ") + std::string(k);
+        return out;
+    };
+    struct Row { const char* what; SDL_Scancode key; const char* expect; };
+    const Row rows[] = {
+        {"F", SDL_SCANCODE_F, "F"},
+        {"space", SDL_SCANCODE_SPACE, "Space"},
+        {"left Shift is DRS, not the key F", SDL_SCANCODE_LSHIFT, ""},
+        {"W", SDL_SCANCODE_W, ""},
+    };
+    SdlInput sdl(input);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sdl.HandleEvent(Key(r.key, true));
+        EXPECT_EQ(keys(sdl), r.expect);
+        sdl.HandleEvent(Key(r.key, false));
+        EXPECT_EQ(keys(sdl), "");
+    }
+
+    // The keyboard reaches the engine's axes; the on-screen buttons and code only the virtual ones.
+    sdl.HandleEvent(Key(SDL_SCANCODE_W, true));
+    input.SetAxis(axes::kHorizontal, 1, InputSource::Touch);
+    input.SetAxis(axes::kVertical, 1, InputSource::Code);
+    sdl.BeginFrame();
+    EXPECT_EQ(input.GetEngineAxis(axes::kVertical), 1);
+    EXPECT_EQ(input.GetEngineAxis(axes::kHorizontal), 0);
+    EXPECT_EQ(input.GetAxis(axes::kHorizontal), 1);
+    sdl.HandleEvent(Key(SDL_SCANCODE_W, false));
+    sdl.BeginFrame();
+    EXPECT_EQ(input.GetEngineAxis(axes::kVertical), 0);
+    EXPECT_EQ(input.GetAxis(axes::kVertical), 1);
+
+    VirtualPad pad;
+    if (!pad.ok()) GTEST_SKIP() << "SDL has no virtual joysticks here: " << SDL_GetError();
+    Pump(sdl);
+    struct PadRow { const char* what; SDL_GameControllerButton button; const char* expect; };
+    const PadRow pads[] = {
+        {"left shoulder, the pad's DRS", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, "F"},
+        {"B, the pad's brake", SDL_CONTROLLER_BUTTON_B, "Space"},
+        {"A", SDL_CONTROLLER_BUTTON_A, ""},
+    };
+    for (const PadRow& r : pads) {
+        SCOPED_TRACE(r.what);
+        sdl.HandleEvent(Button(pad.id(), r.button, true));
+        EXPECT_EQ(keys(sdl), r.expect);
+        sdl.HandleEvent(Button(pad.id(), r.button, false));
+        EXPECT_EQ(keys(sdl), "");
+    }
+    sdl.HandleEvent(Button(pad.id(), SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true));
+    sdl.BeginFrame();
+    EXPECT_EQ(input.GetEngineAxis(axes::kHorizontal), 1) << "a pad drives the engine's axes too";
+}
+
 TEST_F(SdlInputTest, QAndETiltWhileHeld) {
     SdlInput sdl(input);
     struct Row { const char* what; SDL_Scancode key; float x; };
