@@ -41,9 +41,9 @@ void BuildOnlineRace(Scene& scene, const circuits::CircuitData& data, OnlineGame
     auto& game = scene.CreateObject("PanelGame", &canvas.transform());
     auto& start = game.AddComponent<OnlineGame>();
     start.begin = begin;
-    start.statusText = &kit::AddText(game, "GameStatus", "", kit::Pinned(0.5f, 1, 0, -150, 1400, 60), 40);
+    start.statusText = &kit::AddText(game, "GameStatus", "", kit::Pinned(1, 1, -40, -250, 900, 50), 36, Text::Align::Right);
     auto& disconnect = game.AddComponent<MultiplayerGame>();
-    auto& button = kit::AddWidget<Button>(game, "Disconnect", kit::Pinned(0.5f, 1, 0, -40, 340, 90));
+    auto& button = kit::AddWidget<Button>(game, "Disconnect", kit::Pinned(1, 1, -40, -160, 300, 80));
     button.label = "Disconnect";
     button.handler = "Disconnect";
     disconnect.disconnectButton = &button;
