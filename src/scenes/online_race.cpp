@@ -12,7 +12,7 @@
 namespace torvex {
 
 namespace {
-const Vector3 kOverviewBack{0, 14, -30};  // (m) from the front of the grid, in its frame
+const Vector3 kOverviewAhead{0, 9, 24};  // (m) from the front of the grid, in its frame
 }  // namespace
 
 void BuildOnlineRace(Scene& scene, const circuits::CircuitData& data, OnlineGame::Begin begin) {
@@ -25,10 +25,10 @@ void BuildOnlineRace(Scene& scene, const circuits::CircuitData& data, OnlineGame
     auto& controller = scene.CreateObject(std::string(objects::kGameController));
     RaceControls controls = BuildRaceDisplayControls(scene, controller, nullptr);
 
-    // Above and behind the grid until this player's car is there.
+    // Above the track ahead of the grid, looking back at it, until this player's car is there.
     auto& overview = scene.CreateObject("OverviewCamera");
     const Transform& front = *world.grid.front();
-    overview.transform().localPosition = front.position() + front.rotation() * kOverviewBack;
+    overview.transform().localPosition = front.position() + front.rotation() * kOverviewAhead;
     overview.transform().LookAt(world.grid[world.grid.size() / 2]->position());
     scene.AddVisuals([&overview] { overview.AddComponent<Camera>().fieldOfView = 50; });
 
