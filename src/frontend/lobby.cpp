@@ -145,31 +145,46 @@ void MultiplayerView::BeginGame(const std::string& address, const Status& starte
         SayGame(failure + started.error());
         return;
     }
-    joining_ = address;
-    joinSeconds_ = 0;
+    join_.Begin(address);
     SayGame("Joining " + address + "…");
 }
 
 void MultiplayerView::Update() {
-    if (!joining_) return;
-    joinSeconds_ += runtime().time().unscaledDeltaTime;
+    if (!join_.following()) return;
+    std::string line;
+    const JoinWatch::Outcome outcome = join_.Step(runtime().time().unscaledDeltaTime, line);
+    if (outcome == JoinWatch::Outcome::Waiting) return;
+    SayGame(line);
+    if (outcome == JoinWatch::Outcome::Joined) runtime().scenes().LoadScene(scene_names::kArgOnline);
+}
+
+void JoinWatch::Begin(std::string address) {
+    address_ = std::move(address);
+    seconds_ = 0;
+}
+
+JoinWatch::Outcome JoinWatch::Step(double seconds, std::string& line) {
+    if (!address_) return Outcome::Waiting;
+    seconds_ += seconds;
     net::NetSession* session = net::Session();
     net::NetClient* client = session ? session->client() : nullptr;
-    const std::string address = *joining_;
+    const std::string address = *address_;
+    Outcome outcome = Outcome::Failed;
     if (!client) {
-        joining_.reset();
-        SayGame("Could not join " + address + ": the session ended");
+        line = "Could not join " + address + ": the session ended";
     } else if (client->phase() == net::NetClient::Phase::Joined) {
-        joining_.reset();
-        SayGame("Joined " + address);
+        line = "Joined " + address;
+        outcome = Outcome::Joined;
     } else if (client->phase() == net::NetClient::Phase::Ended) {
-        joining_.reset();
-        SayGame("Could not join " + address + ": " + client->endReason());
-    } else if (joinSeconds_ >= kJoinTimeoutS) {
-        joining_.reset();
+        line = "Could not join " + address + ": " + client->endReason();
+    } else if (seconds_ >= kTimeoutS) {
         session->StopClient();
-        SayGame("Could not join " + address + ": no answer in " + SecondsText(kJoinTimeoutS));
+        line = "Could not join " + address + ": no answer in " + SecondsText(kTimeoutS);
+    } else {
+        return Outcome::Waiting;
     }
+    address_.reset();
+    return outcome;
 }
 
 void MultiplayerView::SayGame(const std::string& line) {
@@ -224,15 +239,60 @@ void JoinPublicServer::JoinServer() {
     runtime().scenes().LoadScene(scene_names::kArgentinaNode);
 }
 
+void OnlineGame::Start() {
+    net::NetSession* session = net::Session();
+    if (!session) {
+        Say("No network here: go back and try again");
+        return;
+    }
+    if (session->InGame()) return;  // joined in the lobby
+    std::string address;
+    Status started;
+    switch (begin) {
+        case Begin::Host:
+            address = session->config().address;
+            started = session->IsServer() ? Status{} : session->StartServer();
+            if (started) started = session->StartClient();
+            break;
+        case Begin::JoinUrl: {
+            // The lobby stored "http://ADDRESS:3000"; the game itself is on the session's port.
+            std::string url = PlayerPrefs().GetString(prefkeys::kUrl);
+            if (url.starts_with("http://")) url.erase(0, 7);
+            if (size_t colon = url.find(':'); colon != std::string::npos) url.erase(colon);
+            address = url;
+            started = address.empty() ? Status(Fail("no public server address was typed"))
+                                      : session->StartClient(address);
+            break;
+        }
+        case Begin::JoinConfigured:
+            address = session->config().address;
+            started = session->StartClient();
+            break;
+    }
+    if (!started) {
+        Say("Could not join " + (address.empty() ? std::string("a game") : address) + ": " + started.error());
+        return;
+    }
+    join_.Begin(address);
+    Say("Joining " + address + "…");
+}
+
+void OnlineGame::Update() {
+    std::string line;
+    if (join_.Step(runtime().time().unscaledDeltaTime, line) != JoinWatch::Outcome::Waiting) Say(line);
+}
+
+void OnlineGame::Say(const std::string& line) {
+    Log::Write(BodyForLog(line));
+    if (statusText) statusText->text = line;
+}
+
 void MultiplayerGame::Start() {
     if (disconnectButton) disconnectButton->onClick.AddListener([this] { Disconnect(); });
 }
 
 void MultiplayerGame::Disconnect() {
-    if (net::NetSession* session = net::Session()) {
-        if (session->IsServer()) session->StopServer(true);
-        else session->StopClient();
-    }
+    if (net::NetSession* session = net::Session()) session->Leave();
     runtime().scenes().LoadScene(scene_names::kMenuMulti);
 }
 

@@ -61,7 +61,26 @@ private:
     static inline ViewManager* instance_ = nullptr;
 };
 
-/// The server list, hosting and joining.
+/// Follows one join of the process's net session until it is made or has failed.
+class JoinWatch {
+public:
+    /// (s) a join still not made after this has failed.
+    static constexpr double kTimeoutS = 10.0;
+
+    enum class Outcome { Waiting, Joined, Failed };
+    void Begin(std::string address);
+    bool following() const { return address_.has_value(); }
+    /// Advances the watch by `seconds`; once the join is made or has failed, `line` says so
+    /// and the watch ends. A join with no answer in time is given up.
+    Outcome Step(double seconds, std::string& line);
+
+private:
+    std::optional<std::string> address_;
+    double seconds_ = 0;  // (s) since the join began
+};
+
+/// The server list, hosting and joining. Once the game is joined it goes on in the online
+/// race's scene.
 class MultiplayerView : public View {
 public:
     GameObject* panelConnect = nullptr;  ///< the host/join panel, hidden once a game starts
@@ -99,9 +118,6 @@ public:
     /// Fills the list and the drop-down as the service's reply does.
     void ShowServers(std::vector<ServerList> servers);
 
-    /// (s) a join still not made after this has failed.
-    static constexpr double kJoinTimeoutS = 10.0;
-
 private:
     Routine ServerListRoutine();
     Routine ReadPublicIP();
@@ -114,8 +130,7 @@ private:
     std::optional<std::string> publicIP_;
     int serverSelected_ = 0;
     std::optional<std::vector<ServerList>> serverLists_;
-    std::optional<std::string> joining_;  // the address while its join is followed
-    double joinSeconds_ = 0;              // (s) since the join began
+    JoinWatch join_;
 };
 
 /// The addresses panel: the public address as the echo service reads it, and the local one.
@@ -151,6 +166,26 @@ class JoinPublicServer : public Component {
 public:
     InputField* ipPublic = nullptr;
     void JoinServer();
+};
+
+/// The online race's start and its status line: a player who comes without a game hosts or
+/// joins one, as the scene says; one who comes from the lobby is in the game already.
+class OnlineGame : public Component {
+public:
+    enum class Begin {
+        Host,            ///< serve a game on this machine and join it
+        JoinUrl,         ///< join the public server stored under "URL"
+        JoinConfigured,  ///< join the address the network session is configured with
+    };
+    Begin begin = Begin::Host;
+    Text* statusText = nullptr;  ///< joining, joined, or why not; may be unset
+
+    void Start() override;
+    void Update() override;
+
+private:
+    void Say(const std::string& line);
+    JoinWatch join_;
 };
 
 /// The game panel's disconnect: the host stops serving (telling its clients), a client leaves.

@@ -23,6 +23,7 @@ void CarControllerOnline::Start() {
 }
 
 void CarControllerOnline::OnStartClient(bool isOwner) {
+    if (!audio) audio = GetComponent<AudioSource>();  // a car may start on the client before its Start
     if (isOwner) {
         isLocalPlayer = true;
         return;
@@ -37,8 +38,7 @@ void CarControllerOnline::Update() {
     UpdateSteering();
     brakeTorque = std::abs(Input().GetAxis(axes::kJump));
     velocity = _rigidBody->velocity().magnitude();
-    pitch = velocity * 7 / topSpeed + 0.1f;
-    if (audio) audio->SetPitch(pitch);
+    SoundEngine();
     if (brakeTorque > 0.001f) {
         motor = 0;
         brakeTorque = maxBrakeTorque;
@@ -46,11 +46,7 @@ void CarControllerOnline::Update() {
         brakeTorque = 0;
     }
     for (const Axes& axle : axesInfo) {
-        if (axle.steering) {
-            const float angle = axle.reverseTurn ? -steering : steering;
-            axle.rightWheel->steerAngle = angle;
-            axle.leftWheel->steerAngle = angle;
-        }
+        Steer(axle);
         if (axle.motor) {
             axle.leftWheel->motorTorque = motor;
             axle.rightWheel->motorTorque = motor;
@@ -60,6 +56,30 @@ void CarControllerOnline::Update() {
         ShowWheelPose(axle.leftWheel, axle.leftWheelMesh);
         ShowWheelPose(axle.rightWheel, axle.rightWheelMesh);
     }
+}
+
+void CarControllerOnline::ShowRemote(float speedMS, float steeringDeg) {
+    if (isLocalPlayer) return;
+    velocity = speedMS;
+    SoundEngine();
+    steering = steeringDeg;
+    for (const Axes& axle : axesInfo) {
+        Steer(axle);
+        ShowWheelPose(axle.leftWheel, axle.leftWheelMesh);
+        ShowWheelPose(axle.rightWheel, axle.rightWheelMesh);
+    }
+}
+
+void CarControllerOnline::SoundEngine() {
+    pitch = velocity * 7 / topSpeed + 0.1f;
+    if (audio) audio->SetPitch(pitch);
+}
+
+void CarControllerOnline::Steer(const Axes& axle) const {
+    if (!axle.steering) return;
+    const float angle = axle.reverseTurn ? -steering : steering;
+    axle.rightWheel->steerAngle = angle;
+    axle.leftWheel->steerAngle = angle;
 }
 
 void CarControllerOnline::UpdateSteering() {

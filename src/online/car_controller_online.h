@@ -40,6 +40,10 @@ public:
     /// The networked car has started on this client, ownership known: the owner drives it;
     /// on the others its engine sounds and its camera is off.
     void OnStartClient(bool isOwner);
+    /// On another player's car, what its snapshots say: its engine sound takes the owner's
+    /// pitch rule for `speedMS` (m/s), its front wheels the owner's steering (degrees), and the
+    /// visible wheels follow.
+    void ShowRemote(float speedMS, float steeringDeg);
 
     bool localPlayer() const { return isLocalPlayer; }
     float steeringAngle() const { return steering; }   ///< (degrees)
@@ -50,6 +54,10 @@ public:
 
 private:
     void UpdateSteering();
+    /// The pitch rule on `velocity`, given to the engine sound.
+    void SoundEngine();
+    /// Right, then left wheel of a steering axle take `steering`.
+    void Steer(const Axes& axle) const;
 
     bool isLocalPlayer = false;
     float motor = 0;             ///< (N·m)

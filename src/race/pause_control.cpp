@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
+#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
 #include "race/dot_truck_controller.h"
 
@@ -99,6 +100,8 @@ void PauseControl::DRSOn() {
 
 void PauseControl::QuitMultiplayer() {
     destroyNetwork = true;
+    // Back in the lobby the player is out of the game, not still driving in it unseen.
+    if (net::NetSession* session = net::Session()) session->Leave();
     runtime().scenes().LoadScene(scene_names::kTestOnline);
 }
 

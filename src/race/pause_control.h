@@ -54,6 +54,7 @@ public:
     void QuitRace();
     void Options();
     void DRSOn();
+    /// Leaves the online game (as its disconnect does) and goes back to the lobby.
     void QuitMultiplayer();
     bool GetNetworkStatus() const { return destroyNetwork; }
 

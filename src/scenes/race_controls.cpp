@@ -9,7 +9,6 @@
 #include "frontend/race_keys.h"
 #include "platform/engine/assert.h"
 #include "platform/input/virtual_input.h"
-#include "race/dot_truck_controller.h"
 #include "race/pause_control.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/options_panel.h"
@@ -105,12 +104,12 @@ GameObject& PauseMenu(GameObject& canvas, PauseControl& pc, std::string_view nam
 
 }  // namespace
 
-RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, Dot_Truck_Controller& car) {
+RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, GameObject* car) {
     GameObject& canvas = Canvas(scene);
     scene.AddVisuals(race_art::RegisterRaceControlArt);
     RaceControls out;
     auto& pc = controller.AddComponent<PauseControl>();
-    pc.car = &car.gameObject();
+    pc.car = car;
     out.pause = &pc;
 
     // The driving buttons of both methods; OptionsCanvas shows one set.
@@ -179,7 +178,7 @@ RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, Dot_
     return out;
 }
 
-void BuildPauseMenus(Scene& scene, RaceControls& controls, Dot_Truck_Controller& car) {
+void BuildPauseMenus(Scene& scene, RaceControls& controls, const std::array<GameObject*, 4>& cameraRigs) {
     GameObject& canvas = Canvas(scene);
     PauseControl& pc = *controls.pause;
     pc.pauseMenu = &PauseMenu(canvas, pc, "PauseMenu", "Paused",
@@ -191,7 +190,7 @@ void BuildPauseMenus(Scene& scene, RaceControls& controls, Dot_Truck_Controller&
                                          {{"Resume", "Resume", &PauseControl::Resume},
                                           {"Options", "Options", &PauseControl::Options},
                                           {"QuitMultiplayer", "Leave race", &PauseControl::QuitMultiplayer}});
-    Options& options = BuildOptionsPanel(canvas, {car.c1, car.c2, car.c3, car.c4}, true);
+    Options& options = BuildOptionsPanel(canvas, cameraRigs, true);
     pc.optionsPanel = &options.gameObject();
     controls.options = &options;
     auto& keys = canvas.AddComponent<RaceKeys>();

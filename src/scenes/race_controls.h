@@ -4,9 +4,10 @@
 // message, the reset button, the on-screen driving buttons of both steering methods, the
 // options panel, and the race's own keys.
 
+#include <array>
+
 namespace torvex {
 
-class Dot_Truck_Controller;
 class GameObject;
 class Options;
 class OptionsCanvas;
@@ -21,9 +22,11 @@ struct RaceControls {
 
 /// The controls on the race display, on the scene's "Canvas" (it must have one), under
 /// whatever the canvas gets later: the driving buttons, the pause, DRS and reset buttons, the
-/// damage bar and the pits message. The pause control goes on `controller`.
-RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, Dot_Truck_Controller& car);
-/// Then the two pause menus and the options panel, over everything else on the canvas.
-void BuildPauseMenus(Scene& scene, RaceControls& controls, Dot_Truck_Controller& car);
+/// damage bar and the pits message. The pause control goes on `controller`; `car` is the
+/// player's car it pauses, none where the race cannot be frozen (an online race).
+RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, GameObject* car);
+/// Then the two pause menus and the options panel, over everything else on the canvas; the
+/// options' camera choice switches `cameraRigs` (chase, far chase, nose, driver; any may be none).
+void BuildPauseMenus(Scene& scene, RaceControls& controls, const std::array<GameObject*, 4>& cameraRigs);
 
 }  // namespace torvex

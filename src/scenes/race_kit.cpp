@@ -274,7 +274,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     for (int k = 0; k < kLiveryCount; ++k) skins.skins.push_back(k);
 
     // The race display's controls under the finish menus, the pause menus over them.
-    RaceControls controls = BuildRaceDisplayControls(scene, controller, *refs.player);
+    RaceControls controls = BuildRaceDisplayControls(scene, controller, &refs.player->gameObject());
 
     // The finish menus, hidden until the race is over.
     auto& finish = controller.AddComponent<FinishRace>();
@@ -346,7 +346,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
                                    {{"NextRace", "Next race", "NextRace", &FinishRace::NextRace},
                                     {"MenuChamp", "Menu", "MainMenu", &FinishRace::MainMenu}});
 
-    BuildPauseMenus(scene, controls, *refs.player);
+    BuildPauseMenus(scene, controls, {refs.player->c1, refs.player->c2, refs.player->c3, refs.player->c4});
 
     if (!refs.opponents.empty()) {
         auto& brakes = controller.AddComponent<ConfigBrakes>();

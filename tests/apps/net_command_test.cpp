@@ -1,4 +1,5 @@
-// torvex-sim net as separate processes on 127.0.0.1: a host and two clients.
+// torvex-sim net as separate processes on 127.0.0.1: a host and two clients, each running the
+// online race with its cars.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -79,11 +80,13 @@ protected:
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
+    // A second of throttle, then the brake: a car stops well short of the one ahead on the grid.
     std::unique_ptr<SimProcess> Host(const std::string& seconds) {
-        return Run({"net", "host", "--port", port, "--seconds", seconds, "--drive-seconds", "2", "--json"}, "host");
+        return Run({"net", "host", "--port", port, "--seconds", seconds, "--drive-seconds", "1", "--json"}, "host");
     }
-    std::unique_ptr<SimProcess> Join(const std::string& seconds, const std::string& name) {
-        return Run({"net", "join", "127.0.0.1", "--port", port, "--seconds", seconds, "--driver", "bot", "--drive-seconds", "2", "--json"},
+    std::unique_ptr<SimProcess> Join(const std::string& seconds, const std::string& name, const char* driver = "bot") {
+        return Run({"net", "join", "127.0.0.1", "--port", port, "--seconds", seconds, "--driver", driver,
+                    "--drive-seconds", "1", "--json"},
                    name);
     }
     std::unique_ptr<SimProcess> Run(std::vector<std::string> args, const std::string& name) {
@@ -91,9 +94,9 @@ protected:
     }
 };
 
-std::map<int, std::array<double, 3>> ByOwner(const nlohmann::json& report) {
+std::map<int, std::array<double, 3>> ByOwner(const nlohmann::json& list) {
     std::map<int, std::array<double, 3>> cars;
-    for (const auto& c : report["cars"]) cars[c["owner"]] = {c["position"][0], c["position"][1], c["position"][2]};
+    for (const auto& c : list) cars[c["owner"]] = {c["position"][0], c["position"][1], c["position"][2]};
     return cars;
 }
 
@@ -103,27 +106,40 @@ double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) 
 
 TEST_F(NetCommandTest, AHostAndTwoClientsSeeThreeCarsInTheSamePlacesAndBothHearTheHostStop) {
     auto host = Host("9");
-    auto a = Join("60", "a");
+    auto a = Join("60", "a", "idle");
     auto b = Join("60", "b");
     nlohmann::json h = host->Report(), ra = a->Report(), rb = b->Report();
     ASSERT_FALSE(h.is_discarded());
     ASSERT_FALSE(ra.is_discarded());
     ASSERT_FALSE(rb.is_discarded());
-    const auto hostCars = ByOwner(h);
-    ASSERT_EQ(hostCars.size(), 3u) << h.dump();
-    for (const nlohmann::json* r : {&ra, &rb}) {
+    const auto served = ByOwner(h["served"]);
+    ASSERT_EQ(served.size(), 3u) << h.dump();
+    for (const nlohmann::json* r : {&h, &ra, &rb}) {
         SCOPED_TRACE(r->dump());
-        EXPECT_EQ((*r)["ended"], "the host stopped the game");
-        const auto cars = ByOwner(*r);
-        ASSERT_EQ(cars.size(), 3u);
-        for (const auto& [owner, at] : hostCars) {
+        // Each process's scene holds a car for every player, and drives only its own.
+        ASSERT_EQ((*r)["cars"].size(), 3u);
+        int own = 0;
+        for (const auto& c : (*r)["cars"])
+            if (c["own"].get<bool>()) {
+                ++own;
+                EXPECT_EQ(c["owner"], (*r)["player"]);
+            }
+        EXPECT_EQ(own, 1);
+        const auto cars = ByOwner((*r)["cars"]);
+        for (const auto& [owner, at] : served) {
             ASSERT_TRUE(cars.count(owner)) << owner;
             EXPECT_LT(Distance(cars.at(owner), at), 1.0) << "car of player " << owner;
         }
         for (const auto& c : (*r)["cars"]) EXPECT_LT(c["speed"].get<double>(), 0.01);
     }
-    // The cars moved before they stopped: not all where they started.
-    for (const auto& [owner, at] : hostCars) EXPECT_GT(Distance(at, {owner * 100.0 + 40.0, 0.5, 0.0}), 1.0) << owner;
+    for (const nlohmann::json* r : {&ra, &rb}) {
+        EXPECT_EQ((*r)["ended"], "the host stopped the game");
+        EXPECT_EQ((*r)["scene"], "MenuMulti") << "the game's end takes each player back to the menu";
+    }
+    // The driven cars went some way; the idle player's car was moved by nothing else.
+    EXPECT_GT(h["own_moved"].get<double>(), 1.0);
+    EXPECT_GT(rb["own_moved"].get<double>(), 1.0);
+    EXPECT_LT(ra["own_moved"].get<double>(), 0.1);
     for (const auto& [peer, count] : h["dropped"].items()) EXPECT_EQ(count, 0) << peer;
 }
 
@@ -140,7 +156,7 @@ TEST_F(NetCommandTest, AClientThatLeavesDisappearsFromTheOthers) {
         SCOPED_TRACE(r->dump());
         EXPECT_EQ((*r)["most_cars"], 3);
         EXPECT_EQ((*r)["cars"].size(), 2u);
-        EXPECT_FALSE(ByOwner(*r).count(leaver));
+        EXPECT_FALSE(ByOwner((*r)["cars"]).count(leaver));
     }
 }
 

@@ -109,10 +109,11 @@ TEST(UiCommand, AnOnlineRaceIsHostedFromTheLobbyAndRegisteredWithTheService) {
     Outcome hosted = Ui(steps);
     ASSERT_EQ(hosted.status, 0) << hosted.err;
     auto j = nlohmann::json::parse(hosted.out);
-    EXPECT_EQ(j["scene"], "TestOnline");
-    EXPECT_EQ(j["buttons"], (nlohmann::json{"Disconnect"})) << "only the game panel is left";
+    EXPECT_EQ(j["scene"], "1-ARG_Online") << "joined, the game goes on in the online race";
+    const auto buttons = j["buttons"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(buttons.begin(), buttons.end(), "Disconnect"), buttons.end()) << j["buttons"];
     const auto texts = j["texts"].get<std::vector<std::string>>();
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Joined 127.0.0.1"), texts.end()) << j["texts"];
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Players: 1"), texts.end()) << j["texts"];
     auto registered = service.RequestsTo("/api/server");
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(test::DecodeForm(registered[0].body),

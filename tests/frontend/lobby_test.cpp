@@ -139,14 +139,18 @@ TEST_F(Lobby, HostingPublicRegistersTheGameAndPrivateDoesNot) {
         MultiplayerView& view = Open();
         if (!isPrivate) Type("nameServerInput", "Ana's room");
         view.isPrivateToggle->SetIsOn(isPrivate);
+        LogCapture log;
         Press({"Host"});
-        ui.SettleNetwork();
         ASSERT_TRUE(Shown(view.panelGame)) << isPrivate;
         EXPECT_TRUE(session->IsServer()) << isPrivate;
+        EXPECT_EQ(view.gameStatusText->text, "Joining 127.0.0.1…");
+        ui.SettleNetwork();  // the view may be gone with its scene from here on
         UntilJoined();
         ASSERT_TRUE(session->client());
         EXPECT_EQ(session->client()->phase(), net::NetClient::Phase::Joined) << "the host joins its own game";
-        EXPECT_EQ(view.gameStatusText->text, "Joined 127.0.0.1");
+        Frames(2);
+        EXPECT_TRUE(log.Contains("Joined 127.0.0.1"));
+        EXPECT_EQ(rt.scenes().activeName(), "1-ARG_Online") << "the game goes on in the online race";
 
         auto sent = service.RequestsTo("/api/server");
         ASSERT_EQ(sent.size() - before, isPrivate ? 0u : 1u);
@@ -271,7 +275,7 @@ TEST_F(Lobby, AJoinThatIsNeverAnsweredSaysSoAndKeepsTheDisconnect) {
     Type("privateIPInput", "192.0.2.1");  // documentation range: never reached
     Press({"Connect"});
     EXPECT_EQ(view.gameStatusText->text, "Joining 192.0.2.1…");
-    ui.Wait(MultiplayerView::kJoinTimeoutS + 1);
+    ui.Wait(JoinWatch::kTimeoutS + 1);
     EXPECT_TRUE(view.gameStatusText->text.starts_with("Could not join 192.0.2.1: ")) << view.gameStatusText->text;
     ASSERT_TRUE(Offers("Disconnect"));
     Press({"Disconnect"});

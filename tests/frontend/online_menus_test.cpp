@@ -1,15 +1,18 @@
 // The online side's screens against a race web service of canned answers: the multiplayer
-// menu, the challenge screen and the online screens still to come (the lobby has its own tests).
+// menu, the challenge screen and the advert test (the lobby and the online race have their own
+// tests).
 
 #include <gtest/gtest.h>
 
 #include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
+#include "frontend/ads_controller.h"
 #include "frontend/challenge_menu.h"
 #include "frontend/menu_context.h"
 #include "frontend/menu_multiplayer.h"
 #include "frontend/music.h"
 #include "platform/engine/app.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/ui/widgets.h"
 #include "support/fake_race_web.h"
@@ -249,18 +252,20 @@ TEST_F(MultiplayerMenu, PausesTheMenusMusicUntilTheModeMenuAgain) {
     EXPECT_TRUE(music->GetIsPlaying());
 }
 
-TEST_F(MultiplayerMenu, EveryOnlineScreenStillToComeSaysSoAndLeadsBack) {
-    for (const char* screen : {"TestOnlineNode", "1-ARG_Online", "Yodo1Test", "ArgentinaNode"}) {
-        ui.Start();
-        rt.scenes().LoadSceneNow(screen);
-        Frames(1);
-        EXPECT_EQ(ui.Handlers(), (std::vector<std::string>{"BackRaces"})) << screen;
-        bool says = false;
-        for (const auto& t : ui.Texts()) says |= t.find("Coming soon") != std::string::npos;
-        EXPECT_TRUE(says) << screen;
-        ASSERT_TRUE(ui.Press("BackRaces"));
-        EXPECT_EQ(rt.scenes().activeName(), "MenuMulti") << screen;
-    }
+TEST_F(MultiplayerMenu, TheAdvertTestShowsTheAdvertInTestModeAndLeadsBack) {
+    ui.Start();
+    rt.scenes().LoadSceneNow("Yodo1Test");
+    Frames(1);
+    const GameObject* ads = rt.scenes().active().FindIncludingInactive("Ads");
+    ASSERT_TRUE(ads);
+    ASSERT_TRUE(ads->GetComponent<AdsController>());
+    EXPECT_TRUE(ads->GetComponent<AdsController>()->_testMode);
+    EXPECT_EQ(ui.Handlers(), (std::vector<std::string>{"LoadAd", "BackRaces"}));
+    LogCapture log;
+    ASSERT_TRUE(ui.Press("LoadAd"));
+    EXPECT_TRUE(log.Contains("Loading Ad: ")) << "asked again on request";
+    ASSERT_TRUE(ui.Press("BackRaces"));
+    EXPECT_EQ(rt.scenes().activeName(), "MenuMulti");
 }
 
 }  // namespace

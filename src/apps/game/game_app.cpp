@@ -8,6 +8,7 @@
 
 #include "apps/game/game_session.h"
 #include "apps/game/game_view.h"
+#include "apps/game/online_shot.h"
 #include "apps/sim/args.h"
 #include "bot/driving_bot.h"
 #include "core/names.h"
@@ -17,9 +18,11 @@
 #include "platform/engine/paths.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
+#include "platform/net/net_session.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/settings/settings.h"
 #include "race/dot_truck_controller.h"
 #include "scenes/race_kit.h"
 #include "scenes/scenes.h"
@@ -100,6 +103,8 @@ int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, s
     auto camera = args.TakeInt("--camera", 1, 4);
     auto size = args.TakeOption("--size");
     auto seed = args.TakeInt("--seed", 0, 0x7fffffffffffffff);
+    auto join = args.TakeOption("--join");
+    auto drive = args.TakeInt("--drive-ms", 0, 600'000);
     bool fullscreen = args.TakeFlag("--fullscreen");
     options.bot = args.TakeFlag("--bot");
     if (!args.error().empty()) {
@@ -119,6 +124,12 @@ int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, s
     if (frames) options.frames = static_cast<long>(*frames);
     if (camera) options.camera = static_cast<int>(*camera);
     if (seed) options.seed = static_cast<uint64_t>(*seed);
+    if (join) options.join = *join;
+    if (drive) options.driveSeconds = static_cast<double>(*drive) / 1000;
+    if (options.join && !options.screenshot) {
+        err << "torvex: --join is for a screenshot; in the window, join from the lobby\n";
+        return kExitBadArguments;
+    }
     options.fullscreen = fullscreen;
     return 0;
 }
@@ -191,8 +202,23 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
     RegisterScenes(rt.scenes());
     GameView::Attach(rt);
     AddRunChoices(rt, options);
-    rt.scenes().LoadSceneNow(options.scene);
-    rt.RunFrames(std::max(options.frames - 1, 0L));
+    // A multiplayer game's picture: the session the game has, run in real time.
+    net::NetSession net(net::NetConfig::OnPort(Settings::Current().MultiplayerPort()));
+    net::ScopedNetSession useNet(net);
+    net::PollSessionEachFrame(rt);
+    if (options.join) {
+        rt.scenes().LoadSceneNow(scene_names::kTestOnline);
+        rt.RunFrames(1);
+        if (Status joined = JoinByTyping(rt, *options.join); !joined) {
+            err << "torvex: " << joined.error() << "\n";
+            return 1;
+        }
+    } else {
+        rt.scenes().LoadSceneNow(options.scene);
+    }
+    rt.RunFrames(1);
+    if (net.InGame()) RunPaced(rt, std::max(options.frames - 2, 0L), options.driveSeconds);
+    else rt.RunFrames(std::max(options.frames - 2, 0L));
     // The picture's frame draws; the others only simulate.
     bool draw = true;
     rt.AddHook(FramePhase::Draw, [&] {
@@ -201,14 +227,17 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
     });
     rt.RunFrames(1);
     RgbaImage image = (*view)->renderer().ReadFrame();
+    const std::string pictured = rt.scenes().activeName();
+    const long pictureFrame = rt.time().frameCount;
+    if (net.InGame()) RunPaced(rt, static_cast<long>(kStayAfterPictureS * 60), 0);
     Input().Reset();
     if (!WritePng(*options.screenshot, image)) {
         err << "torvex: cannot write " << *options.screenshot << "\n";
         return 1;
     }
     const RenderStats& s = (*view)->stats();
-    out << *options.screenshot << ": " << options.scene << ", " << image.width << "x" << image.height << ", frame "
-        << rt.time().frameCount << ", " << s.drawCalls << " draw calls, " << s.triangles << " triangles, video driver "
+    out << *options.screenshot << ": " << pictured << ", " << image.width << "x" << image.height << ", frame "
+        << pictureFrame << ", " << s.drawCalls << " draw calls, " << s.triangles << " triangles, video driver "
         << (*window)->videoDriver() << "\n";
     return 0;
 }

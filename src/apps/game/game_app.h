@@ -22,6 +22,8 @@ struct GameOptions {
     int width = 1280, height = 720;           ///< (px)
     bool fullscreen = false;
     bool bot = false;  ///< the driving bot drives the player's car in every race (a demo, pictures mid-race)
+    std::optional<std::string> join;  ///< a screenshot joins the game at this address from the lobby
+    double driveSeconds = 0;          ///< (s) a screenshot's online car holds its throttle, then brakes
     /// The random source's seed; none: from the clock in the window, 1 for a screenshot.
     std::optional<uint64_t> seed;
 };

@@ -13,10 +13,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: torvex [--scene NAME] [--size WxH] [--fullscreen] [--camera 1..4] [--bot] [--seed S]\n"
     "       torvex --screenshot FILE.png [--scene NAME] [--frames N] [--camera 1..4] [--size WxH] [--bot] [--seed S]\n"
+    "                [--join ADDRESS] [--drive-ms MS]\n"
     "With no scene it starts at the splash screen. --screenshot renders offscreen (no display needed)\n"
     "after N frames (default 30) and writes the last one. --bot lets the driving bot drive every race.\n"
     "--camera picks the race camera for this run only (the stored choice stays). --seed replays a race: the\n"
-    "window otherwise draws a new one each launch (the seed is in the log), a screenshot uses seed 1.\n";
+    "window otherwise draws a new one each launch (the seed is in the log), a screenshot uses seed 1.\n"
+    "A screenshot of an online game runs in real time: --join types ADDRESS into the lobby and joins it,\n"
+    "--drive-ms holds the online car's throttle that long, then its brake.\n";
 
 }  // namespace
 

@@ -2,21 +2,28 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/args.h"
+#include "core/names.h"
+#include "core/prefs_keys.h"
+#include "core/race_type.h"
+#include "platform/engine/runtime.h"
+#include "platform/input/virtual_input.h"
 #include "platform/net/net_session.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/settings/settings.h"
+#include "scenes/online_cars.h"
+#include "scenes/scenes.h"
 
 namespace torvex::sim {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;       // (s)
-constexpr float kLoopRadiusM = 40.0f;     // (m)
-constexpr float kLoopSpeedMS = 20.0f;     // (m/s)
 constexpr double kStopGraceS = 3.0;       // (s) for the host's goodbyes to go out
 
 int Fail(std::ostream& err, const std::string& why) {
@@ -24,38 +31,35 @@ int Fail(std::ostream& err, const std::string& why) {
     return 2;
 }
 
-/// A stand-in car: round a circle of its own (each player's centre apart), facing its way.
-class LoopCar {
-public:
-    void Place(net::PlayerId player) {
-        centre_ = {float(player) * 100.0f, 0.5f, 0.0f};
-        angleRad_ = 0;
-    }
-    net::NetState Step(bool driving, double seconds) {
-        if (driving) angleRad_ += float(kLoopSpeedMS / kLoopRadiusM * seconds);
-        net::NetState s;
-        s.position = {centre_[0] + kLoopRadiusM * std::cos(angleRad_), centre_[1], centre_[2] + kLoopRadiusM * std::sin(angleRad_)};
-        const float speed = driving ? kLoopSpeedMS : 0.0f;
-        s.velocity = {-std::sin(angleRad_) * speed, 0.0f, std::cos(angleRad_) * speed};
-        const float yaw = -angleRad_;  // about +y, so the nose follows the circle
-        s.rotation = {0.0f, std::sin(yaw / 2), 0.0f, std::cos(yaw / 2)};
-        s.controls = {driving ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f};
-        return s;
-    }
+double Rounded(float v) { return std::round(double(v) * 1000) / 1000; }
 
-private:
-    std::array<float, 3> centre_{};
-    float angleRad_ = 0;
-};
+nlohmann::json Point(const Vector3& p) { return {Rounded(p.x), Rounded(p.y), Rounded(p.z)}; }
 
-nlohmann::json Cars(const std::vector<net::NetObjectView>& cars) {
+double Speed(const net::NetState& s) {
+    const auto& v = s.velocity;
+    return Rounded(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+}
+
+/// Every car as the host keeps it.
+nlohmann::json Served(const std::vector<net::NetObjectView>& cars) {
     nlohmann::json out = nlohmann::json::array();
-    auto mm = [](float v) { return std::round(double(v) * 1000) / 1000; };
-    for (const net::NetObjectView& c : cars) {
-        const auto& v = c.state.velocity;
+    for (const net::NetObjectView& c : cars)
         out.push_back({{"owner", c.owner},
-                       {"position", {mm(c.state.position[0]), mm(c.state.position[1]), mm(c.state.position[2])}},
-                       {"speed", mm(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]))}});
+                       {"position", Point({c.state.position[0], c.state.position[1], c.state.position[2]})},
+                       {"speed", Speed(c.state)}});
+    return out;
+}
+
+/// Every car in this process's scene: where its body is, and its speed as the session has it.
+nlohmann::json SceneCars(const OnlineCars& cars, const net::NetClient& client) {
+    const std::vector<net::NetObjectView> views = client.Objects();
+    nlohmann::json out = nlohmann::json::array();
+    for (const OnlineCars::Car& c : cars.cars()) {
+        double speed = 0;
+        for (const net::NetObjectView& v : views)
+            if (v.object == c.object) speed = Speed(v.state);
+        out.push_back({{"owner", c.owner}, {"own", c.own}, {"position", Point(c.body->transform().position())},
+                       {"speed", speed}});
     }
     return out;
 }
@@ -65,11 +69,13 @@ void Print(const nlohmann::json& report, bool json, std::ostream& out) {
         out << report.dump() << "\n";
         return;
     }
-    out << "role " << report["role"].get<std::string>() << ", " << report["cars"].size() << " cars at the end ("
-        << report["most_cars"] << " at most)\n";
+    out << "role " << report["role"].get<std::string>() << ", " << report["cars"].size() << " cars in the scene at the end ("
+        << report["most_cars"] << " at most), scene " << report["scene"].get<std::string>() << "\n";
     for (const auto& c : report["cars"])
-        out << "car of player " << c["owner"] << ": position " << c["position"][0] << " " << c["position"][1] << " "
-            << c["position"][2] << " m, speed " << c["speed"] << " m/s\n";
+        out << "car of player " << c["owner"] << (c["own"].get<bool>() ? " (own)" : "") << ": position "
+            << c["position"][0] << " " << c["position"][1] << " " << c["position"][2] << " m, speed " << c["speed"]
+            << " m/s\n";
+    if (report.contains("own_moved")) out << "own car moved " << report["own_moved"] << " m from its grid slot\n";
     for (const auto& [peer, count] : report["dropped"].items()) out << "dropped from " << peer << ": " << count << "\n";
     out << "ended: " << report["ended"].get<std::string>() << "\n";
 }
@@ -113,34 +119,61 @@ int NetCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         return 1;
     }
     net::NetClient& client = *session.client();
-    LoopCar car;
+
+    // The game's own online race, with the session already in its game as the lobby leaves it.
+    Runtime rt;
+    RegisterScenes(rt.scenes());
+    Result<PreferenceStore> store = PreferenceStore::InMemory();
+    if (!store) return Fail(err, store.error());
+    ScopedPlayerPrefs usePrefs(*store);
+    PlayerPrefs().SetInt(prefkeys::kTipoCarrera, RaceType::RaceMulti);
+    net::ScopedNetSession useSession(session);
+    net::PollSessionEachFrame(rt);
+    rt.scenes().LoadSceneNow(scene_names::kArgOnline);
+
+    auto sceneCars = [&rt]() -> const OnlineCars* {
+        GameObject* g = rt.scenes().active().Find(objects::kGameController);
+        return g ? g->GetComponent<OnlineCars>() : nullptr;
+    };
     bool placed = false;
     double joinedAt = 0, now = 0;
+    Vector3 ownStart;
+    std::optional<float> ownMoved;
     size_t mostCars = 0;
-    std::vector<net::NetObjectView> lastCars;
+    nlohmann::json lastCars = nlohmann::json::array();
+    std::vector<net::NetObjectView> served;
     std::string ended;
     auto frame = [&, next = std::chrono::steady_clock::now()]() mutable {
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kFrame));
         std::this_thread::sleep_until(next);
-        session.Poll(kFrame);
+        rt.Frame(static_cast<float>(kFrame));
         now += kFrame;
     };
     while (now < runS) {
-        if (client.phase() == net::NetClient::Phase::Joined) {
-            if (!placed) {
-                car.Place(*client.player());
-                placed = true;
-                joinedAt = now;
-            }
-            client.SetOwnState(car.Step(bot && now - joinedAt < driveS, kFrame));
+        const OnlineCars* cars = sceneCars();
+        const OnlineCars::Car* own = cars ? cars->ownCar() : nullptr;
+        if (own && !placed) {
+            placed = true;
+            joinedAt = now;
+            ownStart = own->body->transform().position();
         }
+        // The driver is a foot on the throttle, then on the brake: the car stops on the straight.
+        const bool driving = bot && placed && now - joinedAt < driveS;
+        const bool braking = bot && placed && !driving;
+        Input().SetAxis(axes::kVertical, driving ? 1.0f : 0.0f);
+        Input().SetAxis(axes::kJump, braking ? 1.0f : 0.0f);
         frame();
         if (client.phase() == net::NetClient::Phase::Ended) {
             ended = client.endReason();
             break;
         }
-        lastCars = hosting ? session.server()->Objects() : client.Objects();
-        mostCars = std::max(mostCars, lastCars.size());
+        if (const OnlineCars* c = sceneCars()) {
+            lastCars = SceneCars(*c, client);
+            mostCars = std::max(mostCars, c->cars().size());
+            if (const OnlineCars::Car* o = c->ownCar(); o && placed)
+                ownMoved = Distance(o->body->transform().position(), ownStart);
+        }
+        if (hosting) served = session.server()->Objects();
     }
     nlohmann::json dropped = nlohmann::json::object();
     if (hosting) {
@@ -148,15 +181,20 @@ int NetCommand(const std::vector<std::string>& words, std::ostream& out, std::os
         session.StopServer(true);
         ended = "stopped the game";
         for (double grace = 0; session.IsServer() && grace < kStopGraceS; grace += kFrame) frame();
+    } else if (client.phase() != net::NetClient::Phase::Ended) {
+        dropped[address + ":" + std::to_string(config.port)] = client.droppedMessages();
+        session.StopClient();
+        ended = "left the game";
     } else {
         dropped[address + ":" + std::to_string(config.port)] = client.droppedMessages();
-        if (client.phase() != net::NetClient::Phase::Ended) {
-            session.StopClient();
-            ended = "left the game";
-        }
+        frame();  // the scene sees the end and goes back to the menu
+        frame();
     }
-    nlohmann::json report = {{"role", hosting ? "host" : "client"}, {"cars", Cars(lastCars)}, {"most_cars", mostCars},
-                             {"dropped", dropped},                  {"ended", ended},         {"joined", placed}};
+    nlohmann::json report = {{"role", hosting ? "host" : "client"}, {"cars", lastCars}, {"most_cars", mostCars},
+                             {"dropped", dropped}, {"ended", ended}, {"joined", placed},
+                             {"scene", rt.scenes().activeName()}};
+    if (hosting) report["served"] = Served(served);
+    if (ownMoved) report["own_moved"] = Rounded(*ownMoved);
     if (client.player()) report["player"] = *client.player();
     Print(report, json, out);
     return placed ? 0 : 1;

@@ -79,7 +79,7 @@ struct NetClient::Impl {
             // A host never has more objects than a snapshot holds; one that says so is ignored.
             if (objects.count(s->object) || objects.size() >= kMaxSnapshotObjects) return;
             objects[s->object].owner = s->owner;
-            if (onStarted) onStarted({s->object, s->owner, {}});
+            if (onStarted) onStarted({s->object, s->owner, {}, false});
         } else if (const auto* g = std::get_if<ObjectGoneMsg>(&m)) {
             if (objects.erase(g->object) && onGone) onGone(g->object);
         } else if (const auto* snap = std::get_if<SnapshotMsg>(&m)) {
@@ -197,10 +197,13 @@ std::vector<NetObjectView> NetClient::Objects() const {
     std::vector<NetObjectView> out;
     for (const auto& [id, o] : impl_->objects) {
         NetObjectView v{id, o.owner, {}};
-        if (IsOwner(id) && impl_->ownState)
+        if (IsOwner(id) && impl_->ownState) {
             v.state = *impl_->ownState;
-        else if (auto s = o.snapshots.At(impl_->playTick))
+            v.hasState = true;
+        } else if (auto s = o.snapshots.At(impl_->playTick)) {
             v.state = *s;
+            v.hasState = true;
+        }
         out.push_back(v);
     }
     return out;

@@ -131,7 +131,9 @@ struct NetServer::Impl {
         std::string why;
         const Verdict v = guard.Receive(p.record, {packet.data, packet.dataLength}, state, why);
         if (v == Verdict::Accepted) {
-            objects[p.record.object].state = state;
+            NetObjectView& o = objects[p.record.object];
+            o.state = state;
+            o.hasState = true;
             return;
         }
         ledger[p.address].dropped = p.record.dropped;
@@ -170,6 +172,8 @@ struct NetServer::Impl {
         snap.tick = ++tick;
         for (const auto& [id, o] : objects) {
             if (snap.entries.size() == kMaxSnapshotObjects) break;
+            // Until its owner has said where it is, a car is nowhere: not at the origin.
+            if (!o.hasState) continue;
             snap.entries.push_back({id, o.state});
         }
         std::vector<uint8_t> bytes = EncodeMessage(snap);

@@ -38,6 +38,11 @@ void NetSession::StopClient() {
     if (client_) client_->Stop();
 }
 
+void NetSession::Leave() {
+    if (IsServer()) StopServer(true);
+    else StopClient();
+}
+
 void NetSession::Poll(double seconds) {
     if (server_) {
         server_->Poll(seconds);

@@ -55,6 +55,7 @@ struct NetObjectView {
     ObjectId object = 0;
     PlayerId owner = 0;
     NetState state;
+    bool hasState = false;  ///< false until its owner set it or a snapshot brought it
 };
 
 /// Messages refused from one peer, for reports.
@@ -156,6 +157,11 @@ public:
     /// Stops serving; with the flag, the clients are told first.
     void StopServer(bool sendDisconnectMessage);
     void StopClient();
+    /// Leaves the game this process is in: a host stops serving and tells its clients, a
+    /// client leaves.
+    void Leave();
+    /// True while this process's player is joining or in a game.
+    bool InGame() const { return client_ && client_->phase() != NetClient::Phase::Ended; }
     /// Once per frame: the server first, then the client.
     void Poll(double seconds);
     /// True only on the client that owns `object`.

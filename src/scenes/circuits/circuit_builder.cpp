@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/names.h"
@@ -335,7 +336,7 @@ std::pair<GameObject*, GameObject*> BuildBrakeMarkers(Scene& scene, const Circui
 
 }  // namespace
 
-void BuildCircuitScene(Scene& scene, const CircuitData& file) {
+CircuitWorld BuildCircuitWorld(Scene& scene, const CircuitData& file) {
     // In a view the circuit's own world first: the kit's pieces below add their looks after.
     scene.AddVisuals([&scene] { DressCircuit(scene); });
     auto& parts = scene.System<CircuitParts>();
@@ -346,7 +347,8 @@ void BuildCircuitScene(Scene& scene, const CircuitData& file) {
     BuildSurfaces(scene, layout, parts);
     BuildBarriers(scene, layout, parts);
     BuildGates(scene, layout);
-    const auto [brakesFirstLap, brakesLater] = BuildBrakeMarkers(scene, layout);
+    CircuitWorld world;
+    std::tie(world.brakeMarkersFirstLap, world.brakeMarkers) = BuildBrakeMarkers(scene, layout);
 
     std::vector<Vector3> points;
     for (const auto& n : data.nodes) points.push_back(layout.RoadPoint(n[0], n[1], kNodeHeight));
@@ -356,35 +358,41 @@ void BuildCircuitScene(Scene& scene, const CircuitData& file) {
     speeds.velocity = data.nodeSpeeds;
     for (int i = 0; i < path.childCount(); ++i)
         path.GetChild(i)->gameObject().AddComponent<Node>().velocity = static_cast<float>(data.nodeSpeeds[static_cast<size_t>(i)]);
+    world.path = &path;
+    world.gantry = &BuildGantry(scene, layout.RoadPoint(data.finish, 0, kGantryHeight), line.HeadingDeg(data.finish));
 
-    Semaforo& gantry = BuildGantry(scene, layout.RoadPoint(data.finish, 0, kGantryHeight), line.HeadingDeg(data.finish));
-    RaceHud hud = BuildRaceHud(scene);
-
-    RaceSceneRefs refs;
-    refs.brakeMarkersFirstLap = brakesFirstLap;
-    refs.brakeMarkers = brakesLater;
     auto& grid = scene.CreateObject("Grid");
-    std::vector<float> headings;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kGridSlots; ++i) {
         double s = line.Wrap(data.finish - kGridFirst - kGridSpacing * static_cast<float>(i));
         auto& slot = scene.CreateObject("Grid" + std::to_string(i), &grid.transform());
         slot.transform().localPosition = layout.RoadPoint(s, i % 2 == 0 ? -kGridStagger : kGridStagger);
-        headings.push_back(line.HeadingDeg(s));
-        slot.transform().localRotation = Quaternion::Euler(0, headings.back(), 0);
-        refs.grid.push_back(&slot.transform());
+        slot.transform().localRotation = Quaternion::Euler(0, line.HeadingDeg(s), 0);
+        world.grid.push_back(&slot.transform());
+        world.gridHeadingsDeg.push_back(line.HeadingDeg(s));
     }
+    return world;
+}
+
+void BuildCircuitScene(Scene& scene, const CircuitData& file) {
+    CircuitWorld world = BuildCircuitWorld(scene, file);
+    RaceHud hud = BuildRaceHud(scene);
+
+    RaceSceneRefs refs;
+    refs.brakeMarkersFirstLap = world.brakeMarkersFirstLap;
+    refs.brakeMarkers = world.brakeMarkers;
+    refs.grid.assign(world.grid.begin(), world.grid.begin() + 5);
     PlayerCarSetup car;
     car.position = refs.grid[0]->position();
-    car.headingDeg = headings[0];
-    car.path = &path;
-    car.startLamp = gantry.luz1;
+    car.headingDeg = world.gridHeadingsDeg[0];
+    car.path = world.path;
+    car.startLamp = world.gantry->luz1;
     car.hud = hud;
     refs.player = &BuildPlayerCar(scene, car);
     for (size_t i = 1; i <= 4; ++i)
         refs.opponents.push_back(
-            BuildCarChassis(scene, "CarIA" + std::to_string(i), refs.grid[i]->position(), headings[i]).body);
-    refs.path = &path;
-    refs.gantry = &gantry;
+            BuildCarChassis(scene, "CarIA" + std::to_string(i), refs.grid[i]->position(), world.gridHeadingsDeg[i]).body);
+    refs.path = world.path;
+    refs.gantry = world.gantry;
     refs.hud = hud;
     BuildRaceControl(scene, refs);
 }

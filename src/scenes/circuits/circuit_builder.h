@@ -9,6 +9,10 @@
 #include "platform/engine/scene.h"
 #include "scenes/circuits/circuit_file.h"
 
+namespace torvex {
+class Semaforo;
+}
+
 namespace torvex::circuits {
 
 /// What the builder leaves for dressing the circuit in a view (circuit_scenery.h): the
@@ -42,6 +46,22 @@ inline constexpr float kNodeHeight = 0.0f;
 /// (m) the height of a wheel's centre above the road, for clear-path rays.
 inline constexpr float kWheelHeight = 0.33f;
 
+/// Slots on every circuit's grid: the five of a race and room for an online game's players.
+inline constexpr int kGridSlots = 8;
+
+/// What every scene on a circuit stands on, without its cars: the surfaces, barriers, trigger
+/// volumes, braking markers, racing line, start gantry and grid.
+struct CircuitWorld {
+    Transform* path = nullptr;
+    Semaforo* gantry = nullptr;
+    std::vector<Transform*> grid;          ///< kGridSlots slots, slot 0 at the front
+    std::vector<float> gridHeadingsDeg;    ///< (degrees) each slot's yaw, 0 facing +z
+    GameObject* brakeMarkersFirstLap = nullptr;
+    GameObject* brakeMarkers = nullptr;
+};
+CircuitWorld BuildCircuitWorld(Scene& scene, const CircuitData& data);
+
+/// The circuit's race: its world, the player's car, four opponents and "GameController".
 void BuildCircuitScene(Scene& scene, const CircuitData& data);
 
 }  // namespace torvex::circuits

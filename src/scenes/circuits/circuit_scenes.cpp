@@ -39,13 +39,14 @@ std::string CircuitFilePath(int number, std::string_view scene) {
     return DataRoot() + "/circuits/" + prefix + std::string(scene) + ".json";
 }
 
-Status LoadCircuitScene(Scene& scene, const std::string& path) {
+Status LoadCircuitScene(Scene& scene, const std::string& path, const CircuitSceneBuilder& build) {
     Result<CircuitData> data = LoadCircuitFile(path);
     if (!data) {
         Log::Write(data.error());
         return Fail(data.error());
     }
-    BuildCircuitScene(scene, *data);
+    if (build) build(scene, *data);
+    else BuildCircuitScene(scene, *data);
     return Ok();
 }
 

@@ -3,6 +3,7 @@
 // loads. Where data/ is: $TORVEX_DATA_ROOT, else ../share/torvex/data beside the executable
 // (an installed program), else the source tree's data/ that the build compiled in.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,12 @@ std::string DataRoot();
 /// data/circuits/NN-Scene.json for a catalogue row.
 std::string CircuitFilePath(int number, std::string_view scene);
 
-/// Reads the file and builds the scene from it. A refused file writes its one message to the
-/// debug log, leaves the scene empty and fails with it.
-Status LoadCircuitScene(Scene& scene, const std::string& path);
+struct CircuitData;
+using CircuitSceneBuilder = std::function<void(Scene&, const CircuitData&)>;
+
+/// Reads the file and builds the scene from it (the circuit's race unless told otherwise). A
+/// refused file writes its one message to the debug log, leaves the scene empty and fails with it.
+Status LoadCircuitScene(Scene& scene, const std::string& path, const CircuitSceneBuilder& build = {});
 
 /// Registers every circuit of CircuitCatalogue under its scene name.
 void RegisterCircuitScenes(SceneManager& scenes);

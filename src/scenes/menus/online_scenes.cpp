@@ -1,10 +1,16 @@
 #include "scenes/menus/online_scenes.h"
 
+#include "core/circuit_catalogue.h"
 #include "core/names.h"
+#include "frontend/ads_controller.h"
 #include "frontend/challenge_menu.h"
 #include "frontend/lobby.h"
 #include "frontend/menu_multiplayer.h"
+#include "platform/engine/assert.h"
+#include "scenes/circuits/circuit_scenes.h"
+#include "scenes/house_ad.h"
 #include "scenes/menu_art.h"
+#include "scenes/online_race.h"
 #include "scenes/menus/menu_kit.h"
 #include "scenes/register_scene.h"
 
@@ -13,6 +19,8 @@ namespace {
 
 /// The longest name the race web service takes for a lap report.
 constexpr int kNameLimit = 24;
+/// The online games' circuit: its catalogue row (Argentina, the registered games' "ARG").
+constexpr int kOnlineCircuit = 23;
 /// kBackdrop as it looks over the menus' floor.
 constexpr Color kPanelOpaque{0.051f, 0.063f, 0.094f, 1};
 
@@ -132,16 +140,33 @@ void BuildLobby(Scene& scene) {
     game.SetActive(false);
 }
 
-/// An online screen still to come: what will be there, and the way back to the multiplayer menu.
-SceneBuilder ComingSoonScreen(std::string title, std::string what) {
-    return [title = std::move(title), what = std::move(what)](Scene& scene) {
-        BuildMenuBackdrop(scene, false);
-        auto& screen = scene.CreateObject("Multiplayer").AddComponent<Multiplayer>();
-        GameObject& canvas = BuildCanvas(scene);
-        AddTitle(canvas, title);
-        AddText(canvas, "ComingSoonText", what + "\n\nComing soon.", Centred(0, 40, 1500, 400), 48, Text::Align::Center,
-                kMuted);
-        AddButton(canvas, "BackRaces", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, screen, &Multiplayer::BackRaces, true);
+/// The adverts' test: the installed package's advert in test mode as the scene starts, and
+/// again on request; what the package answers goes to the debug log.
+void BuildAdvertTest(Scene& scene) {
+    scene.AddVisuals(menu_art::RegisterMenuArt);
+    BuildMenuBackdrop(scene, false);
+    auto& screen = scene.CreateObject("Multiplayer").AddComponent<Multiplayer>();
+    GameObject& canvas = BuildCanvas(scene);
+    AddTitle(canvas, "Advert test");
+    AddText(canvas, "AdvertTestText",
+            "The advert shows in test mode when this screen opens.\nIts answers go to the debug log.",
+            Centred(0, 120, 1500, 200), 44, Text::Align::Center, kMuted);
+    AddHouseAdvert(scene);
+    auto* ads = scene.FindIncludingInactive("Ads")->GetComponent<AdsController>();
+    ads->_testMode = true;
+    AddButton(canvas, "LoadAd", "Show it again", Centred(0, -120, 600, 100), *ads, &AdsController::LoadAd);
+    AddButton(canvas, "BackRaces", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, screen, &Multiplayer::BackRaces, true);
+}
+
+/// The online race at Argentina, starting its game as `begin` says.
+SceneBuilder OnlineRaceAtArgentina(OnlineGame::Begin begin) {
+    const Circuit* circuit = CircuitCatalogue::BySelection(kOnlineCircuit);
+    TORVEX_ASSERT(circuit, "the online circuit is in the catalogue");
+    const std::string path = circuits::CircuitFilePath(circuit->number, circuit->scene);
+    return [path, begin](Scene& scene) {
+        (void)circuits::LoadCircuitScene(scene, path, [begin](Scene& s, const circuits::CircuitData& data) {
+            BuildOnlineRace(s, data, begin);
+        });
     };
 }
 
@@ -151,17 +176,11 @@ void RegisterOnlineScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kMenuMulti), BuildMultiplayerMenu);
     RegisterScene(scenes, std::string(scene_names::kChallenge), BuildChallenge);
     RegisterScene(scenes, std::string(scene_names::kTestOnline), BuildLobby);
-    struct ToCome {
-        std::string_view scene;
-        const char* title;
-        const char* what;
-    } toCome[] = {
-        {scene_names::kTestOnlineNode, "Online test drive", "A drive on an online circuit with other players."},
-        {scene_names::kArgOnline, "Argentina online", "The Argentinian circuit, online."},
-        {scene_names::kYodo1Test, "Advert test", "A test of the adverts' package."},
-        {scene_names::kArgentinaNode, "Public server", "A game on a public server."},
-    };
-    for (const ToCome& t : toCome) RegisterScene(scenes, std::string(t.scene), ComingSoonScreen(t.title, t.what));
+    RegisterScene(scenes, std::string(scene_names::kArgOnline), OnlineRaceAtArgentina(OnlineGame::Begin::Host));
+    RegisterScene(scenes, std::string(scene_names::kArgentinaNode), OnlineRaceAtArgentina(OnlineGame::Begin::JoinUrl));
+    RegisterScene(scenes, std::string(scene_names::kTestOnlineNode),
+                  OnlineRaceAtArgentina(OnlineGame::Begin::JoinConfigured));
+    RegisterScene(scenes, std::string(scene_names::kYodo1Test), BuildAdvertTest);
 }
 
 }  // namespace torvex::menus
