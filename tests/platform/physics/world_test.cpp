@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "physics_context.h"
 #include "platform/physics/collider.h"
+#include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/physics/physics.h"
 
@@ -171,6 +173,48 @@ TEST(RaycastTest, HitsWhatItShouldWithTagNormalAndDistance) {
         EXPECT_NEAR(hit.distance, c.distance, 0.02f);
         EXPECT_NEAR(Distance(hit.point, c.origin + c.direction.normalized() * hit.distance), 0.0f, 1e-3f);
     }
+}
+
+// A road mesh of absurd size (a circuit file's width of 1e20 m or 1e6 m, a height of 1e39)
+// overflowed the ray grids' cell counts and aborted the game; a NaN corner overflowed the
+// float-to-int cell index. Such a collider stays out of the world, named in one line, and the
+// rest of the scene works on.
+TEST(RaycastTest, AStaticColliderTheGridsCannotHoldIsLeftOutWithOneLine) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<Vector3> corners;  // one triangle; none for a box
+        Vector3 boxSize;
+    } cases[] = {
+        {"Wide1e20", {{0, 0, 0}, {1e20f, 0, 0}, {0, 0, 1e20f}}, {}},
+        {"Wide1e6", {{0, 0, 0}, {1e6f, 0, 0}, {0, 0, 1e6f}}, {}},
+        {"High1e39", {{0, 0, 0}, {10, std::numeric_limits<float>::infinity(), 0}, {0, 0, 10}}, {}},
+        {"NaNCorner", {{0, 0, 0}, {nan, 0, 0}, {0, 0, 10}}, {}},
+        {"HugeBox", {}, {1e20f, 1, 1e20f}},
+    };
+    LogCapture log;
+    PhysicsContext ctx(1.0f / 120.0f, [&cases](Scene& s) {
+        BuildFixtureScene(s);
+        for (const Case& c : cases) {
+            GameObject& o = s.CreateObject(c.name);
+            if (c.corners.empty()) {
+                o.AddComponent<BoxCollider>().size = c.boxSize;
+            } else {
+                o.AddComponent<MeshCollider>().SetMesh(c.corners, {0, 1, 2});
+            }
+        }
+    });
+    ctx.Step(3);
+    for (const Case& c : cases) {
+        int lines = 0;
+        for (const std::string& line : log.lines())
+            lines += line.find(std::string("\"") + c.name + "\" is left out") != std::string::npos;
+        EXPECT_EQ(lines, 1) << c.name;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(ctx.scene(), {10, 5, 10}, {0, -1, 0}, hit, 10.0f));
+    EXPECT_EQ(hit.collider->gameObject().name, "Ground");
+    EXPECT_GT(ctx.car().position().y, -1.0f);  // still standing on the ground
 }
 
 TEST(RaycastTest, ComponentOverloadUsesTheRunningScene) {
