@@ -51,6 +51,10 @@ bool IsDamage(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Reading the schema of a file that opened: an SQL error there (a table's CHECK calling a
+// function SQLite lacks) means a file that is not a store we can use, not a folder we cannot.
+bool IsUnreadableSchema(int rc) { return IsDamage(rc) || (rc & 0xff) == SQLITE_ERROR; }
+
 // Keys come from outside (the prefs command): keep each log entry on one short line.
 std::string Printable(std::string_view text) {
     constexpr size_t kMax = 80;
@@ -202,12 +206,12 @@ struct PreferenceStore::Impl {
 
         // The store holds a few dozen keys, so the full check costs nothing at start-up.
         rc = CheckIntegrity(reason);
-        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnreadableSchema(rc) ? Connection::Unusable : Connection::Failed);
 
         // Someone else's table of that name: leave the file exactly as found, to be moved aside.
         bool ours = false;
         rc = HasPrefsTable(ours);
-        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnreadableSchema(rc) ? Connection::Unusable : Connection::Failed);
         if (ours && !PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
 
         // Durability: WAL with synchronous=NORMAL. A commit has written its frames to the WAL

@@ -68,6 +68,15 @@ const Damage kDamages[] = {
          MakeFullStore(p);
          Overwrite(p, 0, "NOT A DATABASE!!");
      }},
+    // Found by fuzzing: the schema could not be read, and the open failed instead.
+    {"a store whose table calls a function SQLite lacks",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         std::string bytes = test::ReadBytes(p);
+         for (size_t at = bytes.find("typeof"); at != std::string::npos; at = bytes.find("typeof", at))
+             bytes.replace(at, 6, "tyneof");
+         test::WriteBytes(p, bytes);
+     }},
     {"another program's SQLite database",
      [](const std::string& p) {
          sqlite3* db = nullptr;
