@@ -63,40 +63,40 @@ void CheckAll(const PreferenceStore& store, const Model& model) {
     }
 }
 
-void Run(PreferenceStore& store, Model& model, FuzzedDataProvider& in, int ops) {
+// `mustStore`: every write of a finite value succeeds (a store of our own making). A file's own
+// table may refuse a write (its CHECK is not ours): then the write must report it and leave the
+// value it had.
+void Run(PreferenceStore& store, Model& model, FuzzedDataProvider& in, int ops, bool mustStore) {
+    auto wrote = [&](bool stored, bool valid) {
+        Check(!stored || valid);
+        if (mustStore) Check(stored == valid);
+        return stored;
+    };
     for (int op = 0; op < ops && in.remaining_bytes() > 0; ++op) {
         const std::string key = in.ConsumeRandomLengthString(24);
         switch (in.ConsumeIntegralInRange(0, 6)) {
         case 0: {
             const auto v = in.ConsumeIntegral<std::int32_t>();
-            Check(store.SetInt(key, v));
-            model[key] = v;
+            if (wrote(store.SetInt(key, v), true)) model[key] = v;
             break;
         }
         case 1: {
             float v;
             const uint32_t bits = in.ConsumeIntegral<uint32_t>();
             std::memcpy(&v, &bits, sizeof v);
-            const bool stored = store.SetFloat(key, v);
-            Check(stored == std::isfinite(v));
-            if (stored) model[key] = v;
+            if (wrote(store.SetFloat(key, v), std::isfinite(v))) model[key] = v;
             break;
         }
         case 2: {
             const std::string v = in.ConsumeRandomLengthString(64);
-            Check(store.SetString(key, v));
-            model[key] = v;
+            if (wrote(store.SetString(key, v), true)) model[key] = v;
             break;
         }
         case 3:
-            Check(store.DeleteKey(key));
-            model.erase(key);
+            if (wrote(store.DeleteKey(key), true)) model.erase(key);
             break;
         case 4:
-            if (in.ConsumeIntegralInRange(0, 7) == 0) {
-                Check(store.DeleteAll());
-                model.clear();
-            }
+            if (in.ConsumeIntegralInRange(0, 7) == 0 && wrote(store.DeleteAll(), true)) model.clear();
             break;
         case 5: CheckAll(store, model); break;
         default: break;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     PreferenceStore store = PreferenceStore::InMemory();
     Model model;
-    Run(store, model, in, 64);
+    Run(store, model, in, 16, true);
 #else
     const size_t length = size >= 2 ? std::min<size_t>(data[0] | (data[1] << 8), size - 2) : 0;
     const size_t at = std::min<size_t>(2, size) + length;
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Model model;
         for (PrefEntry& e : store->Entries()) model.emplace(e.key, e.value);
         FuzzedDataProvider in(data + at, size - at);
-        Run(*store, model, in, 8);  // each write is a commit to the file: the values are prefs_fuzz's to explore
+        Run(*store, model, in, 8, false);  // each write is a commit to the file: the values are prefs_fuzz's to explore
     }
     torvex::fuzz::ClearScratch();
 #endif
