@@ -68,7 +68,13 @@ const Damage kDamages[] = {
          MakeFullStore(p);
          Overwrite(p, 0, "NOT A DATABASE!!");
      }},
-    // Found by fuzzing: the schema could not be read, and the open failed instead.
+    // Found by fuzzing, each failing the open instead: a header asking for a newer SQLite to
+    // write the file, and a schema that could not be read.
+    {"a store whose header asks for a newer SQLite to write it",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         Overwrite(p, 18, "\xFC");  // the file format's write version
+     }},
     {"a store whose table calls a function SQLite lacks",
      [](const std::string& p) {
          MakeFullStore(p);
