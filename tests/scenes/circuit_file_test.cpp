@@ -67,6 +67,27 @@ TEST(CircuitFileTest, AMalformedFileIsRefusedWithOneLineNamingFileAndFault) {
         {"unknown format", [](json& j) { j["format"] = 2; }, "'format'"},
         {"no direction", [](json& j) { j["direction"] = "widdershins"; }, "'direction'"},
         {"not an object", [](json& j) { j = json::array({1, 2}); }, "not a JSON object"},
+        // Absurd but finite numbers once aborted the game or ran it out of memory as the road was
+        // built; integers were cut to 32 bits, so 4294967302 loaded as circuit 6.
+        {"a road 1e20 m wide", [](json& j) { j["road"]["width_m"] = 1e20; }, "'road.width_m' must be from"},
+        {"a road 1e6 m wide", [](json& j) { j["road"]["width_m"] = 1e6; }, "'road.width_m' must be from"},
+        {"kerbs 1e6 m wide", [](json& j) { j["road"]["kerb_m"] = 1e6; }, "'road.kerb_m'"},
+        {"run-off 1e9 m wide", [](json& j) { j["road"]["runoff_m"] = 1e9; }, "'road.runoff_m'"},
+        {"a pit lane 1e7 m wide", [](json& j) { j["pit"]["width_m"] = 1e7; }, "'pit.width_m'"},
+        {"a point 1e39 m high", [](json& j) { j["control_points"][2][1] = 1e39; }, "control point 2 lies outside"},
+        {"a point at x = 1e7", [](json& j) { j["control_points"][5][0] = 1e7; }, "control point 5 lies outside"},
+        {"points far apart", [](json& j) { j["control_points"][3][2] = 2900.0; }, "more than 500 m apart"},
+        {"a spline of repeated points",
+         [](json& j) {
+             for (size_t i = 0; i < j["control_points"].size(); ++i)
+                 j["control_points"][i] = i % 2 ? json::array({0.0, 0.0, 100.0}) : json::array({0.0, 0.0, 0.0});
+         },
+         "turns back on itself"},
+        {"a number past 32 bits", [](json& j) { j["number"] = 4294967302ull; }, "'number'"},
+        {"a negative number past 32 bits", [](json& j) { j["number"] = -4294967290ll; }, "'number'"},
+        {"a format past 32 bits", [](json& j) { j["format"] = 4294967297ull; }, "'format'"},
+        {"a speed past 32 bits", [](json& j) { j["node_speeds"][1] = 4294967336ull; }, "'node_speeds'"},
+        {"a speed of 0", [](json& j) { j["node_speeds"][1] = 0; }, "'node_speeds'"},
     };
     const json good = json::parse(FixtureText());
     for (const auto& c : cases) {

@@ -83,6 +83,12 @@ void Log::AddSecret(std::string_view secret) {
         s.secrets.emplace_back(secret);
 }
 
+void Log::ForgetSecrets() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.secrets.clear();
+}
+
 LogCapture::LogCapture() {
     auto& s = state();
     std::lock_guard lock(s.mutex);

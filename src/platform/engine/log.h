@@ -23,6 +23,9 @@ public:
 
     /// Masks every later occurrence of `secret` (ignored when shorter than 4 characters).
     static void AddSecret(std::string_view secret);
+    /// Drops every secret added: only for a process that reads settings again and again (the
+    /// settings fuzzer), where the list would grow without end. The game never calls it.
+    static void ForgetSecrets();
 };
 
 /// Collects every line written while it lives (tests).

@@ -52,6 +52,12 @@ bool IsDamage(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Setting up a file that opened for writing: an SQL error in its schema (a table's CHECK
+// calling a function SQLite lacks), or a plain read-only refusal (its header asks for a newer
+// SQLite to write it), means a file that is not a store we can use, not a folder we cannot.
+// A read-only folder or file system gives an extended code or is caught before.
+bool IsUnusableFile(int rc) { return IsDamage(rc) || (rc & 0xff) == SQLITE_ERROR || rc == SQLITE_READONLY; }
+
 // Keys come from outside (the prefs command): keep each log entry on one short line.
 std::string Printable(std::string_view text) {
     constexpr size_t kMax = 80;
@@ -264,18 +270,23 @@ struct PreferenceStore::Impl {
 
         // The store holds a few dozen keys, so the full check costs nothing at start-up.
         rc = CheckIntegrity(reason);
-        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
 
         // Someone else's table of that name, or another program's database: leave the file
         // exactly as found, to be moved aside. Only a file with no tables at all becomes ours.
         bool ours = false, empty = false;
         rc = Schema(ours, empty);
-        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
         if (!ours && !empty) {
             reason = "another program's database: it has no preference table";
             return Fail(SQLITE_ERROR, reason, Connection::Unusable);
         }
         if (ours && !PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
+        // A file whose header asks for a newer SQLite to write it opens, then refuses every write:
+        // a write undone before it reaches the file finds out.
+        rc = sqlite3_exec(db, "SAVEPOINT probe; PRAGMA user_version = 0; ROLLBACK TO probe; RELEASE probe", nullptr,
+                          nullptr, nullptr);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
 
         // Durability: WAL with synchronous=NORMAL. A commit has written its frames to the WAL
         // through the OS before the statement returns, so a killed process loses nothing it was
@@ -285,12 +296,12 @@ struct PreferenceStore::Impl {
         // with its default synchronous=FULL.
         std::string mode;
         rc = PragmaText("PRAGMA journal_mode = WAL", mode);
-        if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
         if (mode == "wal") sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
 
         if (!ours) {
             rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) return Fail(rc, reason, IsDamage(rc) ? Connection::Unusable : Connection::Failed);
+            if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
             if (!PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
         }
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

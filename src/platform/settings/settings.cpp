@@ -1,11 +1,13 @@
 #include "platform/settings/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <unordered_set>
 
 #include "platform/engine/log.h"
 #include "platform/engine/paths.h"
@@ -152,6 +154,46 @@ const char* SourceName(Settings::Source source) {
     return "built-in";
 }
 
+enum class ReadOutcome { Missing, Refused, Read };
+
+// The type is checked on the open descriptor before a byte is read: opened without blocking, a
+// FIFO or a device in the file's place is refused instead of hanging start-up.
+ReadOutcome ReadSettingsFile(const std::string& path, std::string& text) {
+    constexpr off_t kMaxBytes = 1 << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Refused;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxBytes;
+    if (ok) {
+        text.resize(static_cast<size_t>(info.st_size));
+        size_t got = 0;
+        while (ok && got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = n == 0;  // a file cut short while read: take what is there
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return ok ? ReadOutcome::Read : ReadOutcome::Refused;
+}
+
+// How many unknown keys, and the first few by name: a file of many keys must not make a log
+// line as long as itself.
+std::string UnknownKeysLine(const std::vector<std::string_view>& unknown) {
+    constexpr size_t kNamed = 5;
+    std::string line = std::to_string(unknown.size()) + (unknown.size() == 1 ? " unknown key" : " unknown keys") +
+                       " ignored: ";
+    for (size_t i = 0; i < std::min(unknown.size(), kNamed); ++i) {
+        if (i) line += ", ";
+        line.append(unknown[i]);
+    }
+    if (unknown.size() > kNamed) line += ", ...";
+    return line;
+}
+
 std::optional<Settings>& CurrentSlot() {
     static std::optional<Settings> current;
     return current;
@@ -176,65 +218,54 @@ Settings::Settings() {
 Settings Settings::Load(const std::string& configFilePath, const EnvironmentLookup& environment) {
     Settings settings;
     const auto& defs = Definitions();
-    namespace fs = std::filesystem;
 
     // The file: all of it or none of it, so a half-edited file never mixes with the defaults.
-    std::error_code ec;
-    auto status = fs::status(configFilePath, ec);
-    if (status.type() != fs::file_type::not_found) {
-        std::ifstream in(configFilePath, std::ios::binary);
-        std::string text;
-        constexpr std::streamsize kMaxBytes = 1 << 20;
-        bool readable = in && status.type() == fs::file_type::regular &&
-                        fs::file_size(configFilePath, ec) <= static_cast<std::uintmax_t>(kMaxBytes);
-        if (readable) text.assign(std::istreambuf_iterator<char>(in), {});
-        if (!readable || in.bad()) {
-            Log::Write("settings: cannot read " + configFilePath +
-                       " (not a readable file of at most 1 MiB); the built-in defaults stand");
+    std::string text;
+    const ReadOutcome read = ReadSettingsFile(configFilePath, text);
+    if (read == ReadOutcome::Refused) {
+        Log::Write("settings: cannot read " + configFilePath +
+                   " (not a readable regular file of at most 1 MiB); the built-in defaults stand");
+    } else if (read == ReadOutcome::Read) {
+        std::vector<std::optional<std::string>> fromFile(defs.size());
+        std::vector<std::string_view> unknown;  // in file order, each once
+        std::unordered_set<std::string_view> seen;
+        std::optional<std::string> error;
+        std::string_view rest = text;  // the keys kept are views of it
+        for (int number = 1; !error && !rest.empty(); ++number) {
+            const size_t end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+            if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+            line = Trim(line);
+            if (line.empty() || line.front() == '#') continue;
+            auto eq = line.find('=');
+            std::string_view key = Trim(line.substr(0, eq == std::string_view::npos ? 0 : eq));
+            bool keyOk = !key.empty();
+            for (char c : key) keyOk = keyOk && IsKeyChar(c);
+            auto where = [&] { return configFilePath + " line " + std::to_string(number) + ": "; };
+            if (eq == std::string_view::npos || !keyOk) {
+                error = where() + "expected `key = value`";
+                continue;
+            }
+            std::string_view value = Trim(line.substr(eq + 1));
+            auto index = IndexOf(key);
+            if (!index) {
+                if (seen.insert(key).second) unknown.push_back(key);
+                continue;
+            }
+            if (defs[*index].kind == Kind::Secret) Log::AddSecret(value);  // before anything can log
+            if (auto problem = Problem(defs[*index], value)) {
+                error = where() + *problem;
+                continue;
+            }
+            fromFile[*index] = std::string(value);
+        }
+        if (error) {
+            Log::Write("settings: " + *error + "; the whole file is ignored and the built-in defaults stand");
         } else {
-            std::vector<std::optional<std::string>> fromFile(defs.size());
-            std::vector<std::string> unknown;
-            std::optional<std::string> error;
-            std::istringstream lines(text);
-            std::string raw;
-            for (int number = 1; !error && std::getline(lines, raw); ++number) {
-                std::string_view line = raw;
-                if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-                line = Trim(line);
-                if (line.empty() || line.front() == '#') continue;
-                auto eq = line.find('=');
-                std::string_view key = Trim(line.substr(0, eq == std::string_view::npos ? 0 : eq));
-                bool keyOk = !key.empty();
-                for (char c : key) keyOk = keyOk && IsKeyChar(c);
-                std::string where = configFilePath + " line " + std::to_string(number) + ": ";
-                if (eq == std::string_view::npos || !keyOk) {
-                    error = where + "expected `key = value`";
-                    continue;
-                }
-                std::string_view value = Trim(line.substr(eq + 1));
-                auto index = IndexOf(key);
-                if (!index) {
-                    if (std::find(unknown.begin(), unknown.end(), key) == unknown.end()) unknown.emplace_back(key);
-                    continue;
-                }
-                if (defs[*index].kind == Kind::Secret) Log::AddSecret(value);  // before anything can log
-                if (auto problem = Problem(defs[*index], value)) {
-                    error = where + *problem;
-                    continue;
-                }
-                fromFile[*index] = std::string(value);
-            }
-            if (error) {
-                Log::Write("settings: " + *error + "; the whole file is ignored and the built-in defaults stand");
-            } else {
-                for (size_t i = 0; i < defs.size(); ++i)
-                    if (fromFile[i]) settings.entries_[i] = {std::move(*fromFile[i]), Source::File};
-                if (!unknown.empty()) {
-                    std::string names;
-                    for (const auto& u : unknown) names += (names.empty() ? "" : ", ") + u;
-                    Log::Write("settings: " + configFilePath + ": unknown keys ignored: " + names);
-                }
-            }
+            for (size_t i = 0; i < defs.size(); ++i)
+                if (fromFile[i]) settings.entries_[i] = {std::move(*fromFile[i]), Source::File};
+            if (!unknown.empty()) Log::Write("settings: " + configFilePath + ": " + UnknownKeysLine(unknown));
         }
     }
 

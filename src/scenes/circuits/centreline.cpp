@@ -18,9 +18,11 @@ Centreline::Centreline(std::vector<Vector3> controlPoints) : control_(std::move(
     tableS_.reserve(rows + 1);
     Eval prev = Evaluate(0);
     double s = 0;
+    minSpeed_ = 1e300;
     for (size_t i = 0; i <= rows; ++i) {
         double u = static_cast<double>(i) / kStepsPerSpan;
         Eval e = Evaluate(u);
+        minSpeed_ = std::min(minSpeed_, std::hypot(e.dx, e.dz));
         if (i > 0) s += std::hypot(e.x - prev.x, e.z - prev.z);
         tableU_.push_back(u);
         tableS_.push_back(s);

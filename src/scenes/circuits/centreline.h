@@ -21,6 +21,9 @@ public:
 
     const std::vector<Vector3>& controlPoints() const { return control_; }
     double length() const { return length_; }  ///< (m)
+    /// (m per control span) the slowest the curve runs at any row of its arc-length table: near
+    /// 0 where it stops and turns back on itself, and its direction there is undefined.
+    double minSpeed() const { return minSpeed_; }
 
     double Wrap(double s) const;
     /// (m) how far `to` lies ahead of `from` along the lap, in [0, length).
@@ -62,6 +65,7 @@ private:
     std::vector<double> tableU_, tableS_;  // arc-length table, one row per sub-step
     std::vector<double> tableX_, tableZ_;  // positions of the rows, for projection
     double length_ = 0;
+    double minSpeed_ = 0;
 };
 
 }  // namespace torvex::circuits

@@ -1,6 +1,8 @@
 #include "scenes/circuits/circuit_file.h"
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,10 +20,36 @@ struct Fault {
     std::string what;
 };
 
+// Bounds on every number a file holds, wide enough for any real circuit (the catalogue's lie
+// well inside them) and narrow enough that what the builder makes from them stays small: the
+// road, its meshes and its ray grids grow with the circuit's extent and its lap.
+constexpr double kMaxCoordinate = 3000;     // (m) |x| and |z| of a control point
+constexpr double kMaxHeight = 200;          // (m) |y| of a control point
+constexpr double kMinSpacing = 0.5;         // (m) between neighbouring control points, in the ground plane
+constexpr double kMaxSpacing = 500;         // (m)
+constexpr size_t kMaxControlPoints = 1000;
+constexpr double kMinLap = 100, kMaxLap = 20000;  // (m) of centreline
+constexpr double kMinRoadWidth = 2, kMaxRoadWidth = 40;  // (m)
+constexpr double kMaxKerb = 5, kMaxRunoff = 50;          // (m)
+constexpr double kMinPitWidth = 2, kMaxPitWidth = 20;    // (m)
+constexpr size_t kMaxNodes = 5000, kMaxMarkers = 1000;
+constexpr int kMaxNumber = 99;       // file names carry two digits
+constexpr int kMaxNodeSpeed = 150;   // (m/s)
+// (m per control span) the slowest the spline may run: where it stops it turns back on itself,
+// and the road's direction there is undefined.
+constexpr double kMinSplineSpeed = 0.05;
+constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
 const json& Field(const json& j, const char* key, const std::string& where) {
     auto it = j.find(key);
     if (it == j.end()) throw Fault{"missing '" + where + key + "'"};
     return *it;
+}
+
+std::string Text(double v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
 }
 
 double Number(const json& j, const char* key, const std::string& where = "") {
@@ -32,15 +60,35 @@ double Number(const json& j, const char* key, const std::string& where = "") {
     return d;
 }
 
-double Positive(const json& j, const char* key, const std::string& where = "") {
+/// A number of metres in [lo, hi] (above 0 when `lo` is 0).
+double Bounded(const json& j, const char* key, const std::string& where, double lo, double hi) {
     double d = Number(j, key, where);
-    if (d <= 0) throw Fault{"'" + where + key + "' must be above 0"};
+    if (d <= 0 || d < lo || d > hi)
+        throw Fault{"'" + where + key + "' must be " + (lo > 0 ? "from " + Text(lo) : std::string("above 0")) +
+                    " to " + Text(hi) + " m"};
     return d;
+}
+
+/// A whole number in [lo, hi], or `fault`: JSON's integers may be wider than an int, and are
+/// refused rather than cut short.
+int Whole(const json& v, int lo, int hi, const std::string& fault) {
+    std::int64_t i = 0;
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)) throw Fault{fault};
+        i = static_cast<std::int64_t>(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
+        i = v.get<std::int64_t>();
+    } else {
+        throw Fault{fault};
+    }
+    if (i < lo || i > hi) throw Fault{fault};
+    return static_cast<int>(i);
 }
 
 std::vector<double> Numbers(const json& j, const char* key, const std::string& where = "") {
     const json& v = Field(j, key, where);
     if (!v.is_array()) throw Fault{"'" + where + key + "' is not a list"};
+    if (v.size() > kMaxMarkers) throw Fault{"'" + where + key + "' holds more than " + std::to_string(kMaxMarkers) + " entries"};
     std::vector<double> out;
     for (const json& e : v) {
         if (!e.is_number() || !std::isfinite(e.get<double>())) throw Fault{"'" + where + key + "' holds a non-number"};
@@ -52,6 +100,8 @@ std::vector<double> Numbers(const json& j, const char* key, const std::string& w
 void ReadControlPoints(const json& j, CircuitData& c) {
     const json& pts = Field(j, "control_points", "");
     if (!pts.is_array() || pts.size() < 8) throw Fault{"'control_points' needs at least 8 points"};
+    if (pts.size() > kMaxControlPoints)
+        throw Fault{"'control_points' holds more than " + std::to_string(kMaxControlPoints) + " points"};
     for (size_t i = 0; i < pts.size(); ++i) {
         const json& p = pts[i];
         if (!p.is_array() || p.size() != 3) throw Fault{"control point " + std::to_string(i) + " is not [x, y, z]"};
@@ -61,25 +111,28 @@ void ReadControlPoints(const json& j, CircuitData& c) {
                 throw Fault{"control point " + std::to_string(i) + " holds a non-number"};
             v[k] = p[k].get<double>();
         }
+        if (std::abs(v[0]) > kMaxCoordinate || std::abs(v[2]) > kMaxCoordinate || std::abs(v[1]) > kMaxHeight)
+            throw Fault{"control point " + std::to_string(i) + " lies outside " + Text(kMaxCoordinate) +
+                        " m of the origin or " + Text(kMaxHeight) + " m of its height"};
         c.controlPoints.push_back({static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])});
     }
     for (size_t i = 0; i < c.controlPoints.size(); ++i) {
         const Vector3& a = c.controlPoints[i];
         const Vector3& b = c.controlPoints[(i + 1) % c.controlPoints.size()];
-        if (std::hypot(a.x - b.x, a.z - b.z) < 0.5f)
-            throw Fault{"control points " + std::to_string(i) + " and " +
-                        std::to_string((i + 1) % c.controlPoints.size()) + " coincide"};
+        const double apart = std::hypot(a.x - b.x, a.z - b.z);
+        const std::string pair = std::to_string(i) + " and " + std::to_string((i + 1) % c.controlPoints.size());
+        if (apart < kMinSpacing) throw Fault{"control points " + pair + " coincide"};
+        if (apart > kMaxSpacing)
+            throw Fault{"control points " + pair + " lie more than " + Text(kMaxSpacing) + " m apart"};
     }
 }
 
 void Read(const json& j, CircuitData& c) {
     if (!j.is_object()) throw Fault{"not a JSON object"};
     const json& format = Field(j, "format", "");
-    if (!format.is_number_integer() || format.get<int>() != kFormatVersion)
-        throw Fault{"'format' is not " + std::to_string(kFormatVersion)};
-    const json& number = Field(j, "number", "");
-    if (!number.is_number_integer() || number.get<int>() < 1) throw Fault{"'number' is not a whole number from 1"};
-    c.number = number.get<int>();
+    Whole(format, kFormatVersion, kFormatVersion, "'format' is not " + std::to_string(kFormatVersion));
+    c.number = Whole(Field(j, "number", ""), 1, kMaxNumber,
+                     "'number' is not a whole number from 1 to " + std::to_string(kMaxNumber));
     const json& scene = Field(j, "scene", "");
     if (!scene.is_string() || scene.get<std::string>().empty()) throw Fault{"'scene' is not a name"};
     c.scene = scene.get<std::string>();
@@ -91,16 +144,19 @@ void Read(const json& j, CircuitData& c) {
     ReadControlPoints(j, c);
     const Centreline line(c.controlPoints);
     const double lap = line.length();
+    if (line.minSpeed() < kMinSplineSpeed) throw Fault{"the centreline turns back on itself"};
+    if (lap < kMinLap || lap > kMaxLap)
+        throw Fault{"a lap of " + Text(lap) + " m: not from " + Text(kMinLap) + " to " + Text(kMaxLap) + " m"};
     auto onLap = [lap](double s, const std::string& what) {
         if (s < 0 || s >= lap)
-            throw Fault{what + " (" + std::to_string(s) + " m) lies outside the lap of " + std::to_string(lap) + " m"};
+            throw Fault{what + " (" + Text(s) + " m) lies outside the lap of " + Text(lap) + " m"};
         return s;
     };
 
     const json& road = Field(j, "road", "");
-    c.roadWidth = Positive(road, "width_m", "road.");
-    c.kerbWidth = Positive(road, "kerb_m", "road.");
-    c.runoffWidth = Positive(road, "runoff_m", "road.");
+    c.roadWidth = Bounded(road, "width_m", "road.", kMinRoadWidth, kMaxRoadWidth);
+    c.kerbWidth = Bounded(road, "kerb_m", "road.", 0, kMaxKerb);
+    c.runoffWidth = Bounded(road, "runoff_m", "road.", 0, kMaxRunoff);
 
     const json& gates = Field(j, "gates_m", "");
     c.finish = onLap(Number(gates, "Finish", "gates_m."), "gate Finish");
@@ -129,12 +185,13 @@ void Read(const json& j, CircuitData& c) {
     c.pit.entry = onLap(Number(pit, "entry_m", "pit."), "pit entry");
     c.pit.box = onLap(Number(pit, "box_m", "pit."), "pit box");
     c.pit.exit = onLap(Number(pit, "exit_m", "pit."), "pit exit");
-    c.pit.width = Positive(pit, "width_m", "pit.");
+    c.pit.width = Bounded(pit, "width_m", "pit.", kMinPitWidth, kMaxPitWidth);
     if (!(line.Ahead(c.pit.entry, c.pit.box) < line.Ahead(c.pit.entry, c.pit.exit)))
         throw Fault{"the pit box is not between the pit entry and exit"};
 
     const json& nodes = Field(j, "nodes", "");
     if (!nodes.is_array() || nodes.empty()) throw Fault{"the racing line has no nodes"};
+    if (nodes.size() > kMaxNodes) throw Fault{"the racing line has more than " + std::to_string(kMaxNodes) + " nodes"};
     for (size_t i = 0; i < nodes.size(); ++i) {
         const json& n = nodes[i];
         if (!n.is_array() || n.size() != 2 || !n[0].is_number() || !n[1].is_number() ||
@@ -147,10 +204,11 @@ void Read(const json& j, CircuitData& c) {
     }
     const json& speeds = Field(j, "node_speeds", "");
     if (!speeds.is_array()) throw Fault{"'node_speeds' is not a list"};
-    for (const json& v : speeds) {
-        if (!v.is_number_integer() || v.get<int>() < 1) throw Fault{"'node_speeds' holds a value that is not whole m/s"};
-        c.nodeSpeeds.push_back(v.get<int>());
-    }
+    if (speeds.size() > kMaxNodes) throw Fault{"'node_speeds' holds more than " + std::to_string(kMaxNodes) + " values"};
+    for (const json& v : speeds)
+        c.nodeSpeeds.push_back(Whole(v, 1, kMaxNodeSpeed,
+                                     "'node_speeds' holds a value that is not whole m/s from 1 to " +
+                                         std::to_string(kMaxNodeSpeed)));
     if (c.nodeSpeeds.size() < c.nodes.size())
         throw Fault{"fewer node speeds (" + std::to_string(c.nodeSpeeds.size()) + ") than nodes (" +
                     std::to_string(c.nodes.size()) + ")"};
@@ -173,6 +231,13 @@ Result<CircuitData> ParseCircuit(const std::string& text, const std::string& nam
 }
 
 Result<CircuitData> LoadCircuitFile(const std::string& path) {
+    // The type and size first: a FIFO or a device in the folder would block or never end.
+    std::error_code ec;
+    const auto type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+        return Fail("circuit file " + path + ": not a regular file");
+    if (type == std::filesystem::file_type::regular && std::filesystem::file_size(path, ec) > kMaxFileBytes)
+        return Fail("circuit file " + path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail("circuit file " + path + ": cannot be read");
     std::ostringstream text;

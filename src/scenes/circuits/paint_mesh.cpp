@@ -94,7 +94,9 @@ void PaintStrip(Mesh& m, const CircuitLayout& layout, double from, double to, co
             const double a = paint.inner(s), b = paint.outer(s);
             return std::pair<double, double>{std::min(a, b), std::max(a, b)};
         };
-        const auto [lo, hi] = span(mid);
+        // Not a structured binding: clang 14 (the fuzz build) cannot capture one in a lambda.
+        const auto across = span(mid);
+        const double lo = across.first, hi = across.second;
         cuts.assign({lo, hi});
         if (paint.lateralCuts) paint.lateralCuts(mid, cuts);
         std::sort(cuts.begin(), cuts.end());

@@ -6,6 +6,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -52,7 +53,9 @@ Mesh Terrain(std::mt19937& rng) {
 TEST(MeshRayGridTest, FindsWhatBulletFindsForEveryKindOfRay) {
     std::mt19937 rng(4);
     Mesh mesh = Terrain(rng);
-    MeshRayGrid grid(mesh.vertices, mesh.indices);
+    auto made = MeshRayGrid::Make(mesh.vertices, mesh.indices);
+    ASSERT_TRUE(made) << made.error();
+    const MeshRayGrid& grid = **made;
 
     btTriangleIndexVertexArray arrays(static_cast<int>(mesh.indices.size() / 3), mesh.indices.data(),
                                       3 * sizeof(int), static_cast<int>(mesh.vertices.size() / 3),
@@ -100,12 +103,44 @@ TEST(MeshRayGridTest, FindsWhatBulletFindsForEveryKindOfRay) {
 }
 
 TEST(MeshRayGridTest, AnEmptyOrBrokenMeshIsNeverHit) {
-    MeshRayGrid empty({}, {});
-    btScalar fraction = 1;
-    btVector3 normal;
-    EXPECT_FALSE(empty.Raycast({0, 1, 0}, {0, -1, 0}, fraction, normal));
-    MeshRayGrid broken({0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 7});  // an index out of range
-    EXPECT_FALSE(broken.Raycast({0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, fraction, normal));
+    for (const Mesh& mesh : {Mesh{}, Mesh{{0, 0, 0, 1, 0, 0, 0, 0, 1}, {0, 1, 7}}}) {  // none; an index out of range
+        auto grid = MeshRayGrid::Make(mesh.vertices, mesh.indices);
+        ASSERT_TRUE(grid) << grid.error();
+        btScalar fraction = 1;
+        btVector3 normal;
+        EXPECT_FALSE((*grid)->Raycast({0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, fraction, normal));
+    }
+}
+
+// Bounds a grid cannot hold once overflowed its cell count (a bad_alloc, a length_error, or a
+// float-to-int overflow on NaN) when a circuit file's absurd numbers reached the road's mesh.
+TEST(MeshRayGridTest, BoundsItCannotHoldAreRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float far;  // the x of the triangle's far corners (m)
+        const char* fault;
+    } cases[] = {
+        {"a road 1e20 m wide", 1e20f, "more than its ray grid holds"},
+        {"a road 1e6 m wide", 1e6f, "more than its ray grid holds"},
+        {"an infinite corner", inf, "not a finite point"},
+        {"a corner of NaN", nan, "not a finite point"},
+    };
+    for (const Case& c : cases) {
+        const Mesh mesh{{0, 0, 0, c.far, 0, 0, c.far, 0, c.far == c.far ? c.far : 1}, {0, 1, 2}};
+        auto grid = MeshRayGrid::Make(mesh.vertices, mesh.indices);
+        ASSERT_FALSE(grid) << c.what;
+        EXPECT_NE(grid.error().find(c.fault), std::string::npos) << c.what << ": " << grid.error();
+    }
+    // A long thin mesh within the cells, but whose triangles cover too many of them together.
+    Mesh diagonals;
+    for (int i = 0; i < 40; ++i) {
+        const int a = diagonals.Add({0, 0, 0}), b = diagonals.Add({8000, 0, 8000}), c = diagonals.Add({8000, 1, 8000});
+        diagonals.indices.insert(diagonals.indices.end(), {a, b, c});
+    }
+    auto grid = MeshRayGrid::Make(diagonals.vertices, diagonals.indices);
+    ASSERT_FALSE(grid);
+    EXPECT_NE(grid.error().find("cover more cells"), std::string::npos) << grid.error();
 }
 
 }  // namespace

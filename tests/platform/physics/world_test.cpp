@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "physics_context.h"
 #include "platform/physics/collider.h"
+#include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/physics/physics.h"
 
@@ -171,6 +173,38 @@ TEST(RaycastTest, HitsWhatItShouldWithTagNormalAndDistance) {
         EXPECT_NEAR(hit.distance, c.distance, 0.02f);
         EXPECT_NEAR(Distance(hit.point, c.origin + c.direction.normalized() * hit.distance), 0.0f, 1e-3f);
     }
+}
+
+// A road mesh of absurd size (a circuit file's width of 1e20 m or 1e6 m) overflowed the ray
+// grids' cell counts and aborted the game. Such a collider stays out of the world, named in one
+// line, and the rest of the scene works on. (Corners that are not finite never get this far: the
+// mesh setter drops their triangles, and box sizes are clamped where they are set.)
+TEST(RaycastTest, AStaticColliderTheGridsCannotHoldIsLeftOutWithOneLine) {
+    struct Case {
+        const char* name;
+        std::vector<Vector3> corners;  // one triangle
+    } cases[] = {
+        {"Wide1e20", {{0, 0, 0}, {1e20f, 0, 0}, {0, 0, 1e20f}}},
+        {"Wide1e6", {{0, 0, 0}, {1e6f, 0, 0}, {0, 0, 1e6f}}},
+    };
+    LogCapture log;
+    PhysicsContext ctx(1.0f / 120.0f, [&cases](Scene& s) {
+        BuildFixtureScene(s);
+        for (const Case& c : cases) {
+            s.CreateObject(c.name).AddComponent<MeshCollider>().SetMesh(c.corners, {0, 1, 2});
+        }
+    });
+    ctx.Step(3);
+    for (const Case& c : cases) {
+        int lines = 0;
+        for (const std::string& line : log.lines())
+            lines += line.find(std::string("\"") + c.name + "\" is left out") != std::string::npos;
+        EXPECT_EQ(lines, 1) << c.name;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(ctx.scene(), {10, 5, 10}, {0, -1, 0}, hit, 10.0f));
+    EXPECT_EQ(hit.collider->gameObject().name, "Ground");
+    EXPECT_GT(ctx.car().position().y, -1.0f);  // still standing on the ground
 }
 
 TEST(RaycastTest, ComponentOverloadUsesTheRunningScene) {

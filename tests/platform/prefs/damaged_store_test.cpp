@@ -68,6 +68,21 @@ const Damage kDamages[] = {
          MakeFullStore(p);
          Overwrite(p, 0, "NOT A DATABASE!!");
      }},
+    // Found by fuzzing, each failing the open instead: a header asking for a newer SQLite to
+    // write the file, and a schema that could not be read.
+    {"a store whose header asks for a newer SQLite to write it",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         Overwrite(p, 18, "\xFC");  // the file format's write version
+     }},
+    {"a store whose table calls a function SQLite lacks",
+     [](const std::string& p) {
+         MakeFullStore(p);
+         std::string bytes = test::ReadBytes(p);
+         for (size_t at = bytes.find("typeof"); at != std::string::npos; at = bytes.find("typeof", at))
+             bytes.replace(at, 6, "tyneof");
+         test::WriteBytes(p, bytes);
+     }},
     {"another program's SQLite database",
      [](const std::string& p) {
          sqlite3* db = nullptr;

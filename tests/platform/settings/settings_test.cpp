@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -218,12 +222,49 @@ TEST_F(SettingsTest, UnknownKeysAreNamedInOneLineAndTheRestApplies) {
     EXPECT_EQ(s.AdsGameId(), "known");
 }
 
+// A FIFO in the file's place once hung start-up for ever: the file was opened before its type
+// was checked.
 TEST_F(SettingsTest, AFileThatCannotBeReadIsOneLineAndTheBuiltIns) {
-    std::filesystem::create_directory(path_);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"a FIFO with no writer", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"over 1 MiB", [](const std::string& p) { test::WriteBytes(p, std::string((1 << 20) + 1, '#')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path_);
+        c.make(path_);
+        log_.Clear();
+        Settings s = Load({{"TORVEX_ADS", "off"}});
+        ASSERT_EQ(log_.lines().size(), 1u);
+        EXPECT_TRUE(log_.Contains(path_));
+        EXPECT_FALSE(s.AdsOn()) << "the environment still applies";
+        EXPECT_EQ(s.RacewebUrl(), Settings().RacewebUrl());
+    }
+}
+
+// 110,000 unknown keys took 10 s to start (each looked up among those before it) and logged
+// every name in one line as long as the file.
+TEST_F(SettingsTest, ManyUnknownKeysGiveOneShortLineWithTheirCount) {
+    std::string text = "ads = off\n";
+    auto name = [](int i) {  // short names in base 36, so the file stays within 1 MiB
+        std::string n;
+        do n.insert(n.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[i % 36]); while ((i /= 36) > 0);
+        return "k" + n;
+    };
+    for (int i = 0; i < 110000; ++i) text += name(i) + "=1\n";
+    text += "k0 = again\n";  // named once, counted once
+    WriteFile(text);
     Settings s = Load();
+    EXPECT_FALSE(s.AdsOn());
     ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_TRUE(log_.Contains(path_));
-    EXPECT_EQ(s.Describe(), Settings().Describe());
+    const std::string& line = log_.lines().front();
+    EXPECT_NE(line.find("110000 unknown keys"), std::string::npos) << line;
+    EXPECT_NE(line.find("k0, k1, k2"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 200 + path_.size()) << line.substr(0, 300);
 }
 
 TEST_F(SettingsTest, ABadEnvironmentValueIsNamedAndTheValueBeforeItStands) {

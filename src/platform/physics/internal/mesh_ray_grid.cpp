@@ -17,7 +17,10 @@ int MeshRayGrid::CellOf(btScalar v, btScalar origin) const {
     return static_cast<int>(std::floor((v - origin) / kCellSize));
 }
 
-MeshRayGrid::MeshRayGrid(const std::vector<btScalar>& vertices, const std::vector<int>& indices) {
+Result<std::unique_ptr<MeshRayGrid>> MeshRayGrid::Make(const std::vector<btScalar>& vertices,
+                                                       const std::vector<int>& indices) {
+    std::unique_ptr<MeshRayGrid> grid(new MeshRayGrid());
+    auto& corners = grid->corners_;
     const size_t vertexCount = vertices.size() / 3;
     auto vertex = [&](int i) {
         const size_t k = static_cast<size_t>(i) * 3;
@@ -26,16 +29,29 @@ MeshRayGrid::MeshRayGrid(const std::vector<btScalar>& vertices, const std::vecto
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
         if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(std::max({a, b, c})) >= vertexCount) continue;
-        corners_.insert(corners_.end(), {vertex(a), vertex(b), vertex(c)});
+        corners.insert(corners.end(), {vertex(a), vertex(b), vertex(c)});
     }
-    if (corners_.empty()) return;
-    min_ = max_ = corners_[0];
-    for (const btVector3& p : corners_) {
-        min_.setMin(p);
-        max_.setMax(p);
+    if (corners.empty()) return grid;
+    btVector3 lo = corners[0], hi = corners[0];
+    for (const btVector3& p : corners) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z()))
+            return Fail("a mesh vertex is not a finite point");
+        lo.setMin(p);
+        hi.setMax(p);
     }
-    min_ -= btVector3(kPad, kPad, kPad);
-    max_ += btVector3(kPad, kPad, kPad);
+    // Counted in double: the cells of absurd bounds overflow any int.
+    const double across = std::floor((double{hi.x()} - lo.x() + 2 * kPad) / kCellSize) + 1;
+    const double deep = std::floor((double{hi.z()} - lo.z() + 2 * kPad) / kCellSize) + 1;
+    if (across * deep > static_cast<double>(kMaxCells))
+        return Fail("a mesh of " + std::to_string(static_cast<long long>(hi.x() - lo.x())) + " by " +
+                    std::to_string(static_cast<long long>(hi.z() - lo.z())) + " m is more than its ray grid holds");
+    grid->min_ = lo - btVector3(kPad, kPad, kPad);
+    grid->max_ = hi + btVector3(kPad, kPad, kPad);
+    if (Status filed = grid->File(); !filed) return Fail(filed.error());
+    return grid;
+}
+
+Status MeshRayGrid::File() {
     width_ = CellOf(max_.x(), min_.x()) + 1;
     depth_ = CellOf(max_.z(), min_.z()) + 1;
 
@@ -59,13 +75,20 @@ MeshRayGrid::MeshRayGrid(const std::vector<btScalar>& vertices, const std::vecto
         const btVector3 n = (v[1] - v[0]).cross(v[2] - v[0]);
         triangles_.push_back({{v[0], v[1], v[2]}, n, v[0].dot(n), -0.0001f * n.length2()});
     }
-    for (size_t t = 0; t < triangles; ++t) eachCell(t, [&](size_t cell) { ++cellStart_[cell + 1]; });
+    uint64_t filings = 0;
+    for (size_t t = 0; t < triangles && filings <= kMaxFilings; ++t)
+        eachCell(t, [&](size_t cell) {
+            ++cellStart_[cell + 1];
+            ++filings;
+        });
+    if (filings > kMaxFilings) return Fail("a mesh whose triangles cover more cells than its ray grid holds");
     for (size_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
     list_.resize(cellStart_[cells]);
     std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
     for (size_t t = 0; t < triangles; ++t)
         eachCell(t, [&](size_t cell) { list_[next[cell]++] = static_cast<uint32_t>(t); });
     corners_ = {};  // the triangles hold them now
+    return Ok();
 }
 
 bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,

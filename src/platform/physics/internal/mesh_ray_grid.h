@@ -8,22 +8,34 @@
 #include <LinearMath/btVector3.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/engine/result.h"
 
 namespace torvex::physics_internal {
 
 class MeshRayGrid {
 public:
-    /// `vertices` (x, y, z per vertex) and `indices` (three per triangle) in world metres.
-    MeshRayGrid(const std::vector<btScalar>& vertices, const std::vector<int>& indices);
+    /// The grid of `vertices` (x, y, z per vertex) and `indices` (three per triangle) in world
+    /// metres; indices out of range are skipped. Fails when the triangles' bounds are not finite
+    /// or need more than kMaxCells cells.
+    static Result<std::unique_ptr<MeshRayGrid>> Make(const std::vector<btScalar>& vertices,
+                                                     const std::vector<int>& indices);
 
     /// The nearest hit on the segment from..to at a fraction below `fraction` (0..1), which
     /// it then lowers to the hit's, with the hit triangle's unit normal; false for none.
     bool Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const;
 
     static constexpr btScalar kCellSize = 4.0f;  ///< (m) side of a cell in the ground plane
+    /// 32 MiB of cell table at most: a square of 11.5 km.
+    static constexpr int64_t kMaxCells = int64_t{1} << 23;
+    /// 128 MiB of triangle lists at most, each triangle counted once per cell it covers.
+    static constexpr uint64_t kMaxFilings = uint64_t{1} << 25;
 
 private:
+    MeshRayGrid() = default;
+    Status File();
     /// Tests the triangles of cell (x, z); true when one was hit nearer than `fraction`.
     bool TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
                   btVector3& normal) const;

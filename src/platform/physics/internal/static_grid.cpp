@@ -19,8 +19,16 @@ int StaticGrid::CellOf(btScalar v) {
     return static_cast<int>(std::floor(std::clamp(v / kCellSize, -1.0e9f, 1.0e9f)));
 }
 
-void StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger) {
+Status StaticGrid::Holds(const btVector3& aabbMin, const btVector3& aabbMax) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(std::abs(aabbMin[axis]) <= kReach && std::abs(aabbMax[axis]) <= kReach))  // NaN fails too
+            return Fail("bounds that are not finite or lie past " + std::to_string(static_cast<long long>(kReach)) + " m");
+    return Ok();
+}
+
+Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger) {
     Remove(c);
+    if (Status held = Holds(aabbMin, aabbMax); !held) return held;
     const Entry entry{aabbMin, aabbMax, &c, trigger};
     c.filed = true;
     boundsMin_.setMin(aabbMin);
@@ -33,10 +41,11 @@ void StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector
     c.gridLarge = count > kLargestFiled;
     if (c.gridLarge) {
         large_.push_back(entry);
-        return;
+        return Ok();
     }
     for (int x = c.gridX0; x <= c.gridX1; ++x)
         for (int z = c.gridZ0; z <= c.gridZ1; ++z) cells_[Key(x, z)].push_back(entry);
+    return Ok();
 }
 
 void StaticGrid::Remove(ColliderRec& c) {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/result.h"
+
 namespace torvex::physics_internal {
 
 struct ColliderRec;
@@ -28,9 +30,15 @@ public:
         btScalar length;
     };
 
+    /// (m) the farthest from the origin that bounds may reach: cells are counted in int.
+    static constexpr btScalar kReach = 1.0e9f * kCellSize;
+
+    /// Ok when bounds are finite and within kReach of the origin.
+    static Status Holds(const btVector3& aabbMin, const btVector3& aabbMax);
+
     /// Files `c` by its bounds (a collider already filed is moved); `trigger` says whether
-    /// rays that pass triggers by skip it.
-    void Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger);
+    /// rays that pass triggers by skip it. Fails, filing nothing, for bounds it does not Hold.
+    Status Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger);
     void Remove(ColliderRec& c);
 
     /// Every collider whose bounds the ray crosses, among those filed in the cells it crosses

@@ -208,6 +208,16 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
     }
     RemoveStatic(c);
     NoteBuilt(c);
+    // A collider the grids cannot hold stays out of the world, named in one line: a bad mesh
+    // from a file must not stop the game.
+    auto refuse = [&](const std::string& why) {
+        Log::Write("physics: the static collider of \"" + c.component->gameObject().name + "\" is left out: " + why);
+        RemoveStatic(c);
+    };
+    if (const MeshCollider* mesh = AsMesh(c.component))
+        for (const Vector3& v : mesh->vertices())
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                return refuse("a mesh vertex is not a finite point");
     float volume = 0;
     c.shape = MakeShape(c, scale, false, c.halfExtents, volume);
     if (!c.shape) return;
@@ -219,6 +229,9 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
                                 (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     c.object->setUserPointer(&c);
     c.object->setUserIndex(static_cast<int>(OwnerKind::StaticCollider));
+    btVector3 lo, hi;
+    c.shape->getAabb(c.object->getWorldTransform(), lo, hi);
+    if (Status held = StaticGrid::Holds(lo, hi); !held) return refuse(held.error());
     if (!c.meshIndices.empty()) {
         // The ray grid takes the triangles where they stand in the world.
         const btTransform& pose = c.object->getWorldTransform();
@@ -229,13 +242,16 @@ void WorldImpl::BuildStatic(ColliderRec& c) {
             world[i + 1] = v.y();
             world[i + 2] = v.z();
         }
-        c.rayGrid = std::make_unique<MeshRayGrid>(world, c.meshIndices);
+        Result<std::unique_ptr<MeshRayGrid>> grid = MeshRayGrid::Make(world, c.meshIndices);
+        if (!grid) return refuse(grid.error());
+        c.rayGrid = std::move(*grid);
     }
     const int group = trigger ? kGroupStaticTrigger : kGroupStatic;
     const int mask = trigger ? (kGroupDynamic | kGroupKinematic | kGroupBodyTrigger) : (kGroupDynamic | kGroupBodyTrigger);
     world->addCollisionObject(c.object.get(), group, mask);
     if (const btBroadphaseProxy* proxy = c.object->getBroadphaseHandle())
-        staticGrid.Insert(c, proxy->m_aabbMin, proxy->m_aabbMax, trigger);
+        if (Status filed = staticGrid.Insert(c, proxy->m_aabbMin, proxy->m_aabbMax, trigger); !filed)
+            return refuse(filed.error());
     // Asleep: never re-bounded, never woken; moving bodies still collide with it.
     c.object->forceActivationState(ISLAND_SLEEPING);
 }
