@@ -14,6 +14,7 @@ Scene::~Scene() { DestroyAllNow(); }
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    MembershipChanged();
     GameObject& g = *objects_.back();
     if (parent) g.transform().SetParent(parent, false);
     return g;
@@ -51,6 +52,7 @@ void Scene::Dress() {
 void Scene::Destroy(GameObject& object) {
     if (object.destroyed_) return;
     object.destroyed_ = true;
+    MembershipChanged();
     for (Transform* d : object.transform().Descendants()) d->gameObject().destroyed_ = true;
     hasDestroyed_ = true;
 }
@@ -146,6 +148,7 @@ void Scene::FlushDestroyed() {
 }
 
 void Scene::DestroyAllNow() {
+    MembershipChanged();
     for (auto& g : objects_) {
         g->destroyed_ = true;
         for (auto& c : g->components_) {
@@ -170,6 +173,7 @@ void Scene::AdoptFrom(Scene& other, GameObject& root) {
     }
     std::erase(other.objects_, nullptr);
     other.Delist(moving);
+    MembershipChanged();
 }
 
 uint64_t Scene::StateHash() const {

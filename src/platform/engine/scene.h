@@ -42,6 +42,11 @@ public:
     /// Removes the object and everything below it at the end of the frame.
     void Destroy(GameObject& object);
 
+    /// Grows whenever an object is made, marked for removal or moved to another scene, in any
+    /// scene: with Transform::HierarchyEpoch it says when a remembered look-up may be stale.
+    static std::uint64_t MembershipEpoch() { return membershipEpoch_; }
+    static void MembershipChanged() { ++membershipEpoch_; }
+
     /// The scene's system of type T, made on first use.
     template <class T>
     T& System() {
@@ -102,6 +107,7 @@ private:
     std::vector<std::function<void()>> visuals_;
     size_t dressedUpTo_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;
+    static inline std::uint64_t membershipEpoch_ = 1;
     // Components by callback, in the order they were added; null where one has gone.
     std::vector<Component*> pendingStart_, fixedUpdate_, update_, lateUpdate_;
 };

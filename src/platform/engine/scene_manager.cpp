@@ -51,6 +51,7 @@ void SceneManager::ApplyPendingLoad() {
     ApplyKeeps();
     Tell(name, LoadStage::Building);
     active_.reset();  // the old scene goes before the new one is built
+    Scene::MembershipChanged();
     active_ = std::make_unique<Scene>(*runtime_, name);
     active_->building_ = true;
     builders_.find(name)->second(*active_);
@@ -81,6 +82,23 @@ void SceneManager::ApplyKeeps() {
 }
 
 GameObject* SceneManager::Find(std::string_view name) const {
+    constexpr size_t kRemembered = 16;  // the few names asked every frame; one-off names pass by
+    const std::uint64_t epoch = Transform::HierarchyEpoch() + Scene::MembershipEpoch();  // both only grow
+    if (epoch != foundEpoch_) {
+        found_.clear();
+        foundEpoch_ = epoch;
+    }
+    for (Found& f : found_) {
+        if (f.name != name) continue;
+        if (f.object && f.object->name != name) f.object = FindNow(name);
+        return f.object;
+    }
+    GameObject* g = FindNow(name);
+    if (found_.size() < kRemembered) found_.push_back({std::string(name), g});
+    return g;
+}
+
+GameObject* SceneManager::FindNow(std::string_view name) const {
     if (GameObject* g = active_->Find(name)) return g;
     return kept_->Find(name);
 }

@@ -58,7 +58,9 @@ public:
     void DontDestroyOnLoad(GameObject& object);
     Scene& kept() { return *kept_; }
 
-    /// Active object by name, in the running scene first, then among the kept objects.
+    /// Active object by name, in the running scene first, then among the kept objects. The
+    /// answer is remembered until an object is made, removed, moved, switched on or off, or
+    /// the found one renamed: per-frame look-ups of the same few names cost no walk.
     GameObject* Find(std::string_view name) const;
 
 private:
@@ -75,6 +77,14 @@ private:
     std::unique_ptr<Scene> kept_;
     std::unique_ptr<Scene> active_;
     std::string pending_;
+
+    struct Found {
+        std::string name;
+        GameObject* object;  // may be null: no such object
+    };
+    GameObject* FindNow(std::string_view name) const;
+    mutable std::vector<Found> found_;  // good while foundEpoch_ is current
+    mutable std::uint64_t foundEpoch_ = 0;
 };
 
 }  // namespace torvex

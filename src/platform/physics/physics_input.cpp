@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/engine/log.h"
 
@@ -19,11 +20,24 @@ std::string Describe(float v) {
     return text;
 }
 
-std::string Describe(const Vector3& v) { return "(" + Describe(v.x) + ", " + Describe(v.y) + ", " + Describe(v.z) + ")"; }
+namespace {
 
-std::string Describe(const Quaternion& q) {
-    return "(" + Describe(q.x) + ", " + Describe(q.y) + ", " + Describe(q.z) + ", " + Describe(q.w) + ")";
+// Appended one by one: GCC 12 takes `"(" + std::string&&` for an overlapping copy under -O2.
+std::string Tuple(std::initializer_list<float> parts) {
+    std::string text = "(";
+    for (const float v : parts) {
+        if (text.size() > 1) text += ", ";
+        text += Describe(v);
+    }
+    text += ")";
+    return text;
 }
+
+}  // namespace
+
+std::string Describe(const Vector3& v) { return Tuple({v.x, v.y, v.z}); }
+
+std::string Describe(const Quaternion& q) { return Tuple({q.x, q.y, q.z, q.w}); }
 
 void LogRefusal(bool& logged, std::string_view what, std::string_view where, const std::string& value,
                 std::string_view outcome) {

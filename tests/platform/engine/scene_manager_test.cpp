@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "recorder.h"
@@ -94,6 +96,48 @@ TEST_F(SceneManagerTest, ReloadingTheSameSceneBuildsItAfresh) {
     ASSERT_TRUE(rt.scenes().LoadSceneNow("race"));
     EXPECT_EQ(rt.scenes().Find("Torvex2018")->transform().position(), Vector3::zero());
     EXPECT_EQ(journal.Count("car.OnDestroy"), 1);
+}
+
+// Look-ups by name are remembered between frames; each change that can alter the answer must
+// be seen by the very next look-up.
+TEST(SceneManagerFind, RememberedAnswerFollowsEveryChangeThatMovesIt) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void(Scene&)> change;
+        const char* expectTag;  // of the object found next
+    };
+    auto first = [](Scene& s) { return s.FindWithTag("first").at(0); };
+    const Case cases[] = {
+        {"the found one removed", "Twin", [=](Scene& s) { s.Destroy(*first(s)); }, "second"},
+        {"the found one switched off", "Twin", [=](Scene& s) { first(s)->SetActive(false); }, "second"},
+        {"the found one renamed", "Twin", [=](Scene& s) { first(s)->name = "Other"; }, "second"},
+        {"the found one put under a switched-off parent", "Twin",
+         [=](Scene& s) { first(s)->transform().SetParent(&s.FindIncludingInactive("Off")->transform()); }, "second"},
+        {"a missing one switched on", "Hidden", [](Scene& s) { s.FindIncludingInactive("Hidden")->SetActive(true); },
+         "hidden"},
+        {"a missing one made", "Later", [](Scene& s) { s.CreateObject("Later").tag = "later"; }, "later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runtime rt;
+        rt.scenes().Register("pair", [](Scene& s) {
+            s.CreateObject("Twin").tag = "first";
+            s.CreateObject("Twin").tag = "second";
+            s.CreateObject("Hidden").tag = "hidden";
+            s.FindIncludingInactive("Hidden")->SetActive(false);
+            s.CreateObject("Off").SetActive(false);
+        });
+        ASSERT_TRUE(rt.scenes().LoadSceneNow("pair"));
+        Scene& s = rt.scenes().active();
+        GameObject* before = rt.scenes().Find(c.name);
+        EXPECT_EQ(rt.scenes().Find(c.name), before);  // asked twice, the same answer
+        c.change(s);
+        GameObject* after = rt.scenes().Find(c.name);
+        EXPECT_EQ(after, s.Find(c.name));  // as a fresh walk of the scene finds it
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->tag, c.expectTag);
+    }
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ Status MeshRayGrid::File() {
     for (size_t t = 0; t < triangles; ++t)
         eachCell(t, [&](size_t cell) { list_[next[cell]++] = static_cast<uint32_t>(t); });
     corners_ = {};  // the triangles hold them now
+    testedBy_.assign(triangles, 0);
     return Ok();
 }
 
@@ -97,7 +98,10 @@ bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3&
     const size_t cell = static_cast<size_t>(x) * static_cast<size_t>(depth_) + static_cast<size_t>(z);
     bool hit = false;
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const Triangle& tri = triangles_[list_[k]];
+        const uint32_t index = list_[k];
+        if (testedBy_[index] == ray_) continue;
+        testedBy_[index] = ray_;
+        const Triangle& tri = triangles_[index];
         const btVector3* v = tri.v;
         const btVector3& n = tri.n;
         // As Bullet's triangle ray test: the segment's ends on either side of the plane, the
@@ -140,6 +144,7 @@ bool MeshRayGrid::Raycast(const btVector3& from, const btVector3& to, btScalar& 
     const int ex = std::clamp(CellOf(q.x(), min_.x()), 0, width_ - 1), ez = std::clamp(CellOf(q.z(), min_.z()), 0, depth_ - 1);
 
     // Cell by cell along the ray; a hit no farther than the cell's far side ends the walk.
+    if (++ray_ == 0) std::fill(testedBy_.begin(), testedBy_.end(), ray_++);  // after 2^32 rays
     bool hit = false;
     WalkCells(from, d, kCellSize, min_.x(), min_.z(), cx, cz, ex, ez, [&](int x, int z, btScalar exit) {
         hit |= TestCell(x, z, from, to, fraction, normal);

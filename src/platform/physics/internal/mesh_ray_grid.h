@@ -55,6 +55,10 @@ private:
     int width_ = 0, depth_ = 0;       // cells along x and z
     std::vector<uint32_t> cellStart_;  // triangles of cell i: list_[cellStart_[i] .. cellStart_[i + 1])
     std::vector<uint32_t> list_;
+    // Which ray last tested each triangle: one that spans several cells of a walk is tested
+    // once, as a second test could only miss again. Ray casts run on the physics thread alone.
+    mutable std::vector<uint32_t> testedBy_;
+    mutable uint32_t ray_ = 0;
 };
 
 }  // namespace torvex::physics_internal
