@@ -47,9 +47,13 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
                                   "hit nothing");
         return false;
     }
-    // Scaled first, so that a very long or very short direction keeps its way.
+    // A very long or very short direction is scaled first, so that it keeps its way; any other
+    // is normalised as it always was, for the same races frame for frame.
+    const float square = direction.sqrMagnitude();
     const float largest = std::max({std::abs(direction.x), std::abs(direction.y), std::abs(direction.z)});
-    const Vector3 dir = largest > 0.0f ? (direction / largest).normalized() : Vector3::zero();
+    const Vector3 dir = std::isfinite(square) && square > 1e-20f ? direction.normalized()
+                        : largest > 0.0f                       ? (direction / largest).normalized()
+                                                               : Vector3::zero();
     if (dir.sqrMagnitude() == 0.0f || !(maxDistance > 0.0f)) return false;
     float length = std::min(maxDistance, kLongestRay);
     // Rays see the world as the last step left it (plus whatever joined since): a Transform

@@ -89,6 +89,13 @@ Vector3 BoxCenter(const ColliderRec& c, const Vector3& scale) {
 
 bool UnitRotation(const Quaternion& q, Quaternion& out) {
     if (!physics_input::IsFinite(q)) return false;
+    // The float form the world always used, while it holds: the same races, frame for frame.
+    const float m2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (std::isfinite(m2) && m2 > 1e-20f) {
+        out = q.normalized();
+        return true;
+    }
+    // A length that over- or underflows a float's square.
     const double x = q.x, y = q.y, z = q.z, w = q.w;
     const double m = std::sqrt(x * x + y * y + z * z + w * w);
     if (!(m > 1e-12)) return false;
@@ -400,11 +407,13 @@ void WorldImpl::RebuildBody(BodyRec& b) {
         const btMatrix3x3& r = p.local.getBasis();
         btMatrix3x3 local = r.scaled(box) * r.transpose();
         const btVector3 d = p.local.getOrigin();
-        // The diagonal as sums of squares: d·d − x² cancels to nothing (or below) far from the centre.
-        const btScalar xx = d.x() * d.x(), yy = d.y() * d.y(), zz = d.z() * d.z();
-        btMatrix3x3 shift(yy + zz, -d.x() * d.y(), -d.x() * d.z(),  //
-                          -d.y() * d.x(), xx + zz, -d.y() * d.z(),  //
-                          -d.z() * d.x(), -d.z() * d.y(), xx + yy);
+        // d·d − x², as the world always had it, unless it cancels to nothing (or below) far along
+        // one axis: then the sum of the other two squares.
+        const btScalar xx = d.x() * d.x(), yy = d.y() * d.y(), zz = d.z() * d.z(), dd = d.dot(d);
+        auto across = [dd](btScalar own, btScalar others) { return dd - own >= 0.5f * others ? dd - own : others; };
+        btMatrix3x3 shift(across(xx, yy + zz), -d.x() * d.y(), -d.x() * d.z(),  //
+                          -d.y() * d.x(), across(yy, xx + zz), -d.y() * d.z(),  //
+                          -d.z() * d.x(), -d.z() * d.y(), across(zz, xx + yy));
         for (int i = 0; i < 3; ++i) inertia[i] += local[i] + shift[i] * m;
         compound->addChildShape(p.local, p.shape.get());
         b.solids.push_back(p.rec);
