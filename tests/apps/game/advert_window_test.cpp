@@ -19,6 +19,7 @@
 #include "platform/settings/settings.h"
 #include "platform/ui/widgets.h"
 #include "scenes/house_ad.h"
+#include "support/offscreen_game.h"
 
 namespace torvex::game {
 namespace {
@@ -49,19 +50,11 @@ double Brightness(const RgbaImage& frame, float x0, float y0, float x1, float y1
 bool White(double r, double g, double b) { return r > 0.85 && g > 0.85 && b > 0.85; }
 bool Orange(double r, double g, double b) { return r > 0.6 && g > 0.15 && g < 0.5 && b < 0.3; }
 
-class AdvertWindow : public ::testing::Test {
+class AdvertWindow : public OffscreenGame {
 protected:
     void SetUp() override {
-        WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        auto window = Window::Open(o);
-        if (!window) GTEST_SKIP() << "no offscreen OpenGL context here: " << window.error();
-        window_ = std::move(*window);
-        auto view = GameView::Create(*window_);
-        ASSERT_TRUE(view) << view.error();
-        view_ = std::move(*view);
+        OpenWindow(kWidth, kHeight);
+        if (!Opened()) return;
     }
     void TearDown() override { Settings::SetCurrent(Settings()); }
 
@@ -71,8 +64,6 @@ protected:
         return frame;
     }
 
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<GameView> view_;
 };
 
 TEST_F(AdvertWindow, TheHouseCardCoversTheMenuUntilClosedUnlessAdvertsAreOff) {

@@ -24,25 +24,18 @@
 #include "race/dot_truck_controller.h"
 #include "race/pause_control.h"
 #include "scenes/race_kit.h"
+#include "support/offscreen_game.h"
 
 namespace torvex::game {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-class PauseWindow : public ::testing::Test {
+class PauseWindow : public OffscreenGame {
 protected:
     void SetUp() override {
-        WindowOptions o;
-        o.offscreen = true;
-        o.width = kWidth;
-        o.height = kHeight;
-        auto window = Window::Open(o);
-        if (!window) GTEST_SKIP() << "no offscreen OpenGL context here: " << window.error();
-        window_ = std::move(*window);
-        auto view = GameView::Create(*window_);
-        ASSERT_TRUE(view) << view.error();
-        view_ = std::move(*view);
+        OpenWindow(kWidth, kHeight);
+        if (!Opened()) return;
         store_.SetInt(prefkeys::kTipoCarrera, 2);  // a time trial: no start lights hold the car
     }
     void Start() {
@@ -92,8 +85,6 @@ protected:
         return frame;
     }
 
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<GameView> view_;
     PreferenceStore store_ = PreferenceStore::InMemory();
     std::unique_ptr<GameSession> session_;
     const RaceParts* race_ = nullptr;

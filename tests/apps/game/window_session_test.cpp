@@ -21,6 +21,7 @@
 #include "race/finish_race.h"
 #include "scenes/race_kit.h"
 #include "support/game_context.h"
+#include "support/offscreen_game.h"
 
 namespace torvex::game {
 namespace {
@@ -70,18 +71,12 @@ void SetUpRace(PreferenceStore& prefs) {
     prefs.SetInt(prefkeys::kDifficulty, 3);
 }
 
-class WindowSession : public ::testing::Test {
+class WindowSession : public OffscreenGame {
 protected:
     void SetUp() override {
-        auto window = Offscreen();
-        if (!window) GTEST_SKIP() << "no offscreen OpenGL context here: " << window.error();
-        window_ = std::move(*window);
-        auto view = GameView::Create(*window_);
-        ASSERT_TRUE(view) << view.error();
-        view_ = std::move(*view);
+        OpenWindow(kWidth, kHeight);
+        if (!Opened()) return;
     }
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<GameView> view_;
 };
 
 TEST_F(WindowSession, ASeededRaceIsTheHeadlessRaceFrameForFrameHoweverOftenItIsDrawn) {
