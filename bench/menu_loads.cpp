@@ -8,8 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,29 +23,18 @@
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/window.h"
+#include "process_memory.h"
 #include "scenes/scenes.h"
 
 namespace {
+
+using torvex::bench::PeakRssMb;
+using torvex::bench::RssMb;
 
 using namespace torvex;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720;
-
-double PeakRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-double RssMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 /// The window and its view, made once: null when no OpenGL context can be had here.
 struct View {

@@ -10,33 +10,29 @@
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "apps/game/game_view.h"
+#include "core/prefs_keys.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
-#include "core/prefs_keys.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "process_memory.h"
 #include "scenes/scenes.h"
 
 namespace {
+
+using torvex::bench::PeakRssMb;
 
 using namespace torvex;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720;
-
-double PeakRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;  // Linux reports kilobytes
-}
 
 /// The window, view and a race under way, made once for every benchmark.
 struct RaceView {

@@ -3,8 +3,6 @@
 // anything a scene holds outlives it. Not a Google Benchmark: one long run, JSON on stdout.
 // Usage: soak_scenes [ROUNDS (20)] [FRAMES per visit (120)]
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,24 +17,13 @@
 #include "platform/engine/runtime.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/preference_store.h"
+#include "process_memory.h"
 #include "scenes/scenes.h"
 
 namespace {
 
-double PeakRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-double RssMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using torvex::bench::PeakRssMb;
+using torvex::bench::RssMb;
 
 long Arg(int argc, char** argv, int i, long fallback) {
     if (argc <= i) return fallback;

@@ -6,8 +6,12 @@
 
 #include <memory>
 
+#include "apps/game/game_session.h"
 #include "apps/game/game_view.h"
+#include "core/prefs_keys.h"
+#include "platform/prefs/preference_store.h"
 #include "platform/render/window.h"
+#include "scenes/race_kit.h"
 
 namespace torvex::game {
 
@@ -31,6 +35,35 @@ protected:
 
     std::unique_ptr<Window> window_;
     std::unique_ptr<GameView> view_;
+};
+
+/// The same window with a game running in it on the test circuit.
+class OffscreenRace : public OffscreenGame {
+protected:
+    void TearDown() override { session_.reset(); }
+
+    /// The test circuit as a time trial, so no start lights hold the car, two frames in.
+    void StartTestCircuit() {
+        store_.SetInt(prefkeys::kTipoCarrera, 2);
+        GameOptions options;
+        options.scene = "TestCircuit";
+        session_ = std::make_unique<GameSession>(options, *window_, *view_, store_);
+        Frames(2);
+        race_ = session_->runtime().scenes().active().FindSystem<RaceParts>();
+        ASSERT_NE(race_, nullptr);
+    }
+
+    /// Game frames, each after reading the window's events, as the app's loop has it.
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            window_->PumpEvents();
+            session_->Frame(1.0 / 60);
+        }
+    }
+
+    PreferenceStore store_ = PreferenceStore::InMemory();
+    std::unique_ptr<GameSession> session_;
+    const RaceParts* race_ = nullptr;
 };
 
 }  // namespace torvex::game

@@ -31,30 +31,9 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
 
-class PauseWindow : public OffscreenGame {
+class PauseWindow : public OffscreenRace {
 protected:
-    void SetUp() override {
-        OpenWindow(kWidth, kHeight);
-        if (!Opened()) return;
-        store_.SetInt(prefkeys::kTipoCarrera, 2);  // a time trial: no start lights hold the car
-    }
-    void Start() {
-        GameOptions options;
-        options.scene = "TestCircuit";
-        session_ = std::make_unique<GameSession>(options, *window_, *view_, store_);
-        Frames(2);
-        race_ = session_->runtime().scenes().active().FindSystem<RaceParts>();
-        ASSERT_NE(race_, nullptr);
-    }
-    void TearDown() override { session_.reset(); }
-
-    /// Game frames, each after reading the window's events, as the app's loop has it.
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window_->PumpEvents();
-            session_->Frame(1.0 / 60);
-        }
-    }
+    void SetUp() override { OpenWindow(kWidth, kHeight); }
     static void Push(SDL_Event e) { SDL_PushEvent(&e); }
     void Key(SDL_Scancode key) {
         for (bool down : {true, false}) {
@@ -84,14 +63,10 @@ protected:
         if (const char* dir = std::getenv("TORVEX_TEST_PICTURES")) WritePng(std::string(dir) + "/" + name + ".png", frame);
         return frame;
     }
-
-    PreferenceStore store_ = PreferenceStore::InMemory();
-    std::unique_ptr<GameSession> session_;
-    const RaceParts* race_ = nullptr;
 };
 
 TEST_F(PauseWindow, EscapePAndLosingTheFocusPauseAndOnlyThePlayerResumes) {
-    Start();
+    StartTestCircuit();
     struct Step {
         const char* what;
         SDL_Scancode key;  // SDL_SCANCODE_UNKNOWN: the window loses the focus instead
@@ -135,7 +110,7 @@ TEST_F(PauseWindow, EscapePAndLosingTheFocusPauseAndOnlyThePlayerResumes) {
 }
 
 TEST_F(PauseWindow, FingersOnTheOnScreenButtonsDriveTheCarByTheChosenLayout) {
-    Start();
+    StartTestCircuit();
     Dot_Truck_Controller* car = race_->player;
     auto rect = [](const GameObject* pad) { return pad->GetComponent<AxisButton>()->rect; };
     const UiRect throttle = rect(race_->layout->aceleradorNormal), right = rect(race_->layout->derNormal);
@@ -164,7 +139,7 @@ TEST_F(PauseWindow, FingersOnTheOnScreenButtonsDriveTheCarByTheChosenLayout) {
 
 TEST_F(PauseWindow, TheDamageBarIsGreenThenAmberThenRedWithThePitsMessage) {
     store_.SetInt(prefkeys::kDamage, 1);
-    Start();
+    StartTestCircuit();
     auto& wall = session_->runtime().scenes().active().CreateObject("Knock");
     wall.transform().localPosition = {0, -500, 0};  // out of everyone's way
     auto& knock = wall.AddComponent<BoxCollider>();

@@ -26,32 +26,14 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 180;
 
-class WindowFaults : public OffscreenGame {
+class WindowFaults : public OffscreenRace {
 protected:
     void SetUp() override {
         OpenWindow(kWidth, kHeight);
         if (!Opened()) return;
-        store_.SetInt(prefkeys::kTipoCarrera, 2);  // a time trial: no start lights hold the car
-        GameOptions options;
-        options.scene = "TestCircuit";
-        session_ = std::make_unique<GameSession>(options, *window_, *view_, store_);
-        Frames(2);
-        race_ = session_->runtime().scenes().active().FindSystem<RaceParts>();
-        ASSERT_NE(race_, nullptr);
-    }
-    void TearDown() override { session_.reset(); }
-
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            window_->PumpEvents();
-            session_->Frame(1.0 / 60);
-        }
+        StartTestCircuit();
     }
     float Speed() const { return race_->player->GetComponent<Rigidbody>()->velocity().magnitude(); }
-
-    PreferenceStore store_ = PreferenceStore::InMemory();
-    std::unique_ptr<GameSession> session_;
-    const RaceParts* race_ = nullptr;
 };
 
 TEST_F(WindowFaults, AResizedWindowDrawsTheRaceAtItsNewSize) {
