@@ -215,9 +215,11 @@ void Dot_Truck_Controller::UpdateLapTimer() {
     if (!showTime) return;
     std::string text = LapTimeText(timer);
     auto colon = text.find(':');
-    minutes = text.substr(0, colon);
-    seconds = text.substr(colon + 1);
-    time->text = "Time: " + minutes + ":" + seconds + "\nBest: " + bestTimeString + "\nLast: " + lastTimeString;
+    minutes.assign(text, 0, colon);
+    seconds.assign(text, colon + 1);
+    // Every frame: written over last frame's text, which has room for it already.
+    time->text.assign("Time: ").append(minutes).append(":").append(seconds);
+    time->text.append("\nBest: ").append(bestTimeString).append("\nLast: ").append(lastTimeString);
 }
 
 void Dot_Truck_Controller::OnTriggerEnter(Collider& other) {

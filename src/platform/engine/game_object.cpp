@@ -6,6 +6,7 @@ namespace torvex {
 
 GameObject::~GameObject() {
     // Components go first, children's before parents' (the scene destroys in reverse order).
+    found_ = {};
     components_.clear();
     transform_.DetachFromParent();
     for (Transform* c : transform_.children_) c->parent_ = nullptr;

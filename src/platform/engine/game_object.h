@@ -2,9 +2,12 @@
 // A named, tagged object of a scene with a transform and owned components.
 // Objects are created and destroyed only through their Scene.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -44,8 +47,17 @@ public:
 
     template <class T>
     T* GetComponent() const {
+        // Components are only ever added, never taken off or reordered: the first T, once
+        // found, stays the first. Game code asks the same objects for the same parts every
+        // frame, and a miss costs a dynamic_cast per component.
+        const void* type = &typeid(T);
+        for (const Found& f : found_)
+            if (f.type == type) return static_cast<T*>(f.component);
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get())) {
+                Remember(type, const_cast<std::remove_const_t<T>*>(t));
+                return t;
+            }
         return nullptr;
     }
 
@@ -87,6 +99,19 @@ private:
     mutable bool activeInHierarchy_ = true;
     mutable std::uint64_t activeEpoch_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
+
+    // GetComponent's last answers, by type; only found ones, as a later AddComponent can
+    // answer a miss.
+    struct Found {
+        const void* type = nullptr;  // &typeid(T)
+        void* component = nullptr;   // the T*, as found
+    };
+    void Remember(const void* type, void* component) const {
+        found_[nextFound_] = {type, component};
+        nextFound_ = (nextFound_ + 1) % found_.size();
+    }
+    mutable std::array<Found, 4> found_{};
+    mutable unsigned char nextFound_ = 0;
 };
 
 template <class T>

@@ -99,6 +99,7 @@ WorldImpl::~WorldImpl() {
 void WorldImpl::Add(Collider& c) {
     auto rec = std::make_unique<ColliderRec>();
     rec->component = &c;
+    rec->owner = &c.gameObject();
     rec->serial = nextSerial++;
     c.rec_ = rec.get();
     colliders.push_back(std::move(rec));

@@ -136,5 +136,38 @@ TEST_F(RuntimeTest, LongStallDropsTimeInsteadOfSpiralling) {
     EXPECT_LE(rt.time().fixedStepCount, rt.config().maxFixedStepsPerFrame + 3);
 }
 
+// GetComponent remembers what it found: the answers must stay those of a fresh search, through
+// misses answered later by AddComponent, base classes, and more types than it remembers.
+TEST_F(RuntimeTest, GetComponentAnswersAsAFreshSearchWould) {
+    struct Base : Component {};
+    struct Left : Base {};
+    struct Right : Base {};
+    struct Other : Component {};
+    struct Fifth : Component {};
+    struct Sixth : Component {};
+    GameObject& g = rt.scenes().active().CreateObject("parts");
+    EXPECT_EQ(g.GetComponent<Base>(), nullptr);
+    EXPECT_EQ(g.GetComponent<Left>(), nullptr);
+    Right& right = g.AddComponent<Right>();
+    EXPECT_EQ(g.GetComponent<Base>(), &right);  // a miss is not remembered
+    EXPECT_EQ(g.GetComponent<Left>(), nullptr);
+    Left& left = g.AddComponent<Left>();
+    EXPECT_EQ(g.GetComponent<Left>(), &left);
+    EXPECT_EQ(g.GetComponent<Base>(), &right);  // still the first Base
+    Other& other = g.AddComponent<Other>();
+    Fifth& fifth = g.AddComponent<Fifth>();
+    Sixth& sixth = g.AddComponent<Sixth>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(g.GetComponent<Sixth>(), &sixth);
+        EXPECT_EQ(g.GetComponent<Fifth>(), &fifth);
+        EXPECT_EQ(g.GetComponent<Other>(), &other);
+        EXPECT_EQ(g.GetComponent<Left>(), &left);
+        EXPECT_EQ(g.GetComponent<Right>(), &right);
+        EXPECT_EQ(g.GetComponent<Base>(), &right);
+        EXPECT_EQ(g.GetComponent<Recorder>(), nullptr);
+        EXPECT_EQ(static_cast<const GameObject&>(g).GetComponent<const Left>(), &left);
+    }
+}
+
 }  // namespace
 }  // namespace torvex

@@ -277,8 +277,20 @@ void WorldImpl::RemoveStatic(ColliderRec& c) {
 }
 
 void WorldImpl::SyncBodies() {
-    for (auto& cp : colliders) {
-        ColliderRec& c = *cp;
+    // Every collider is polled every step, and what it takes sits in three places on the heap
+    // (the record, the component, its object): fetched a few colliders ahead, the loads of one
+    // overlap the work on another instead of waiting in turn.
+    constexpr size_t kRecordsAhead = 8, kObjectsAhead = 4;
+    const size_t count = colliders.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kRecordsAhead < count) __builtin_prefetch(colliders[i + kRecordsAhead].get());
+        if (i + kObjectsAhead < count) {
+            const ColliderRec& ahead = *colliders[i + kObjectsAhead];
+            __builtin_prefetch(ahead.component);
+            __builtin_prefetch(ahead.owner);
+            __builtin_prefetch(&ahead.owner->transform());
+        }
+        ColliderRec& c = *colliders[i];
         const bool want = c.component->isActiveAndEnabled() && (!c.body || c.body->component->isActiveAndEnabled());
         // A pose put back is no change: the world stays exactly as it was.
         if (want && c.active && ColliderChanged(c) && !(PutBackColliderPose(c) && !ColliderChanged(c))) {

@@ -43,6 +43,7 @@ enum class OwnerKind { StaticCollider, Body, BodyTrigger };
 
 struct ColliderRec {
     Collider* component = nullptr;
+    GameObject* owner = nullptr;  // the component's, for fetching ahead of the poll
     uint32_t serial = 0;
     BodyRec* body = nullptr;  // the body it is part of, or null when static
     bool active = false;      // in the world, on its own or in its body's shape
