@@ -45,7 +45,10 @@ Centreline::Eval Centreline::Evaluate(double u) const {
     const double ddb[4] = {mt, 3 * t - 2, -3 * t + 1, t};
     Eval e{};
     for (int k = 0; k < 4; ++k) {
-        const Vector3& c = control_[static_cast<size_t>((i + k - 1 + m) % m)];
+        int at = i + k - 1;  // i is in 0..m−1
+        if (at < 0) at += m;
+        if (at >= m) at -= m;
+        const Vector3& c = control_[static_cast<size_t>(at)];
         e.x += b[k] * c.x;
         e.y += b[k] * c.y;
         e.z += b[k] * c.z;
@@ -101,8 +104,11 @@ double Centreline::Curvature(double s) const {
 }
 
 Vector3 Centreline::Offset(double s, double d, double up) const {
-    Vector3 p = Position(s);
-    Vector3 r = Right(s);
+    // Position and Right from one evaluation: the circuit's meshes take several points a metre.
+    const Eval e = Evaluate(ParamAt(s));
+    const Vector3 p{static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z)};
+    const double n = std::hypot(e.dx, e.dz);
+    const Vector3 r{static_cast<float>(e.dz / n), 0, -static_cast<float>(e.dx / n)};
     return {p.x + static_cast<float>(d) * r.x, p.y + static_cast<float>(up), p.z + static_cast<float>(d) * r.z};
 }
 

@@ -223,15 +223,19 @@ void BuildWall(BarrierRuns& runs, const CircuitLayout& layout, double from, doub
     double start = from;
     Vector3 a = wallPoint(start);
     const double end = from + span;
+    std::vector<Vector3> between;  // the points checked against a block, the same for every trial length
     while (start < end - 1e-6) {
         // Grow the block while it stays close to its curve.
         double stop = start;
+        between.clear();
         for (double trial = start + 0.5;; trial += 0.5) {
             double t = std::min(trial, end);
             Vector3 b = wallPoint(t);
             bool fits = Distance(a, b) <= kBarrierPiece;
-            for (double m = start + 0.25; fits && m < t; m += 0.5) {
-                Vector3 p = wallPoint(m);
+            size_t k = 0;
+            for (double m = start + 0.25; fits && m < t; m += 0.5, ++k) {
+                if (k == between.size()) between.push_back(wallPoint(m));
+                const Vector3 p = between[k];
                 Vector3 ab = b - a, ap = p - a;
                 float along = Dot(ap, ab) / std::max(1e-6f, ab.sqrMagnitude());
                 fits = Distance(p, a + ab * std::clamp(along, 0.0f, 1.0f)) <= kBarrierSag;
