@@ -17,6 +17,30 @@ void SetAudioBackend(std::unique_ptr<AudioBackend> backend) {
     Installed() = backend ? std::move(backend) : std::make_unique<AudioBackend>();
 }
 
+std::shared_ptr<const AudioClip> AudioClip::Deferred(std::string name, int sampleRate, std::function<AudioClip()> make) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->sampleRate = sampleRate;
+    clip->pending_ = std::make_shared<Pending>();
+    clip->pending_->make = std::move(make);
+    return clip;
+}
+
+const std::vector<int16_t>& AudioClip::Samples() const {
+    if (!pending_) return samples;
+    Pending& p = *pending_;
+    std::call_once(p.once, [&p] {
+        p.made = p.make().samples;
+        p.make = nullptr;
+    });
+    return p.made;
+}
+
+float AudioClip::length() const {
+    const std::vector<int16_t>& s = Samples();
+    return s.empty() ? 0.0f : static_cast<float>(s.size()) / static_cast<float>(sampleRate);
+}
+
 AudioSource::~AudioSource() { Audio().Forget(*this); }
 
 void AudioSource::Awake() {

@@ -6,7 +6,9 @@
 // machines without a device use the silent backend, which keeps the same state.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,22 @@ namespace torvex {
 struct AudioClip {
     std::string name;
     int sampleRate = 44100;        ///< (Hz)
-    std::vector<int16_t> samples;  ///< mono
-    float length() const { return samples.empty() ? 0.0f : static_cast<float>(samples.size()) / sampleRate; }  ///< (s)
+    std::vector<int16_t> samples;  ///< mono; a deferred clip's stay empty: read Samples()
+
+    /// A clip whose samples `make` works out the first time anything reads them: the game's
+    /// own sounds then cost a headless race nothing, and a window nothing until it plays them.
+    static std::shared_ptr<const AudioClip> Deferred(std::string name, int sampleRate, std::function<AudioClip()> make);
+    /// The samples, made first if the clip is deferred (once, from any thread).
+    const std::vector<int16_t>& Samples() const;
+    float length() const;  ///< (s)
+
+private:
+    struct Pending {
+        std::once_flag once;
+        std::function<AudioClip()> make;
+        std::vector<int16_t> made;
+    };
+    std::shared_ptr<Pending> pending_;
 };
 
 class AudioSource;

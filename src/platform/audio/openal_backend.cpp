@@ -110,13 +110,15 @@ struct OpenAlBackend::Impl {
     }
 
     ALuint Buffer(const std::shared_ptr<const AudioClip>& clip) {
-        if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+        if (!clip || clip->sampleRate <= 0) return 0;
         if (auto it = buffers.find(clip.get()); it != buffers.end()) return it->second.second;
+        const std::vector<int16_t>& samples = clip->Samples();
+        if (samples.empty()) return 0;
         ALuint buffer = 0;
         alGetError();
         alGenBuffers(1, &buffer);
-        alBufferData(buffer, AL_FORMAT_MONO16, clip->samples.data(),
-                     static_cast<ALsizei>(clip->samples.size() * sizeof(int16_t)), clip->sampleRate);
+        alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
+                     clip->sampleRate);
         if (alGetError() != AL_NO_ERROR) {
             alDeleteBuffers(1, &buffer);
             Log::Write("Audio: could not load the clip \"" + clip->name + "\"");

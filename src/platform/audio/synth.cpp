@@ -82,10 +82,6 @@ void AddRing(std::vector<float>& out, size_t at, double hz, double decay, float 
     }
 }
 
-template <class Make>
-std::shared_ptr<const AudioClip> Shared(Make make) {
-    return std::make_shared<const AudioClip>(make());
-}
 
 }  // namespace
 
@@ -218,19 +214,19 @@ AudioClip PitBox(const PitBoxSettings& s) {
 }
 
 std::shared_ptr<const AudioClip> EngineClip() {
-    static const auto clip = Shared([] { return Engine(); });
+    static const auto clip = AudioClip::Deferred("engine", kSampleRate, [] { return Engine(); });
     return clip;
 }
 std::shared_ptr<const AudioClip> PitVoiceClip() {
-    static const auto clip = Shared([] { return PitVoice(); });
+    static const auto clip = AudioClip::Deferred("pit voice", kSampleRate, [] { return PitVoice(); });
     return clip;
 }
 std::shared_ptr<const AudioClip> PitBoxClip() {
-    static const auto clip = Shared([] { return PitBox(); });
+    static const auto clip = AudioClip::Deferred("pit box", kSampleRate, [] { return PitBox(); });
     return clip;
 }
 std::shared_ptr<const AudioClip> MenuMusicClip() {
-    static const auto clip = Shared([] { return MenuMusic(); });
+    static const auto clip = AudioClip::Deferred("menu music", kSampleRate, [] { return MenuMusic(); });
     return clip;
 }
 

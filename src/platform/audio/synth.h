@@ -4,7 +4,7 @@
 // Every clip is mono 16-bit and depends only on its settings (the seed included): made twice,
 // it is the same sample for sample. Loops (engine, music) are periodic over their length:
 // played with AudioSource::loop they have no seam. Making one takes up to a fifth of a
-// second (the music): the shared clips below are made once, best before the first scene.
+// second (the music): the shared clips below are made once, when a device first plays them.
 
 #include <cstdint>
 #include <memory>
@@ -54,7 +54,8 @@ AudioClip MenuMusic(const MenuMusicSettings& settings = {});
 /// Beats in the menu tune (16 bars of 4/4): the loop is this many beats long.
 inline constexpr int kMenuMusicBeats = 64;
 
-/// The default clips, made on first use and shared by every source that plays them.
+/// The default clips, shared by every source that plays them; their samples are made when
+/// first read.
 std::shared_ptr<const AudioClip> EngineClip();
 std::shared_ptr<const AudioClip> PitVoiceClip();
 std::shared_ptr<const AudioClip> PitBoxClip();

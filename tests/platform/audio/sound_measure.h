@@ -12,8 +12,8 @@ namespace torvex::test {
 
 inline std::vector<float> Floats(const AudioClip& clip) {
     std::vector<float> x;
-    x.reserve(clip.samples.size());
-    for (int16_t s : clip.samples) x.push_back(static_cast<float>(s) / 32768.0f);
+    x.reserve(clip.Samples().size());
+    for (int16_t s : clip.Samples()) x.push_back(static_cast<float>(s) / 32768.0f);
     return x;
 }
 

@@ -75,10 +75,31 @@ TEST(SynthClips, SameSettingsSameSamplesAndTheSeedMatters) {
 
 TEST(SynthClips, SharedClipsAreTheDefaultsMadeOnce) {
     EXPECT_EQ(synth::EngineClip(), synth::EngineClip());
-    EXPECT_EQ(synth::EngineClip()->samples, synth::Engine().samples);
-    EXPECT_EQ(synth::PitVoiceClip()->samples, synth::PitVoice().samples);
-    EXPECT_EQ(synth::PitBoxClip()->samples, synth::PitBox().samples);
-    EXPECT_EQ(synth::MenuMusicClip()->samples.size(), synth::MenuMusic().samples.size());
+    EXPECT_EQ(synth::EngineClip()->Samples(), synth::Engine().samples);
+    EXPECT_EQ(synth::PitVoiceClip()->Samples(), synth::PitVoice().samples);
+    EXPECT_EQ(synth::PitBoxClip()->Samples(), synth::PitBox().samples);
+    EXPECT_EQ(synth::MenuMusicClip()->Samples().size(), synth::MenuMusic().samples.size());
+    EXPECT_EQ(synth::EngineClip()->name, synth::Engine().name);
+    EXPECT_EQ(synth::PitBoxClip()->sampleRate, synth::PitBox().sampleRate);
+}
+
+TEST(SynthClips, ADeferredClipIsMadeOnceWhenFirstRead) {
+    int made = 0;
+    auto clip = AudioClip::Deferred("beep", 8000, [&made] {
+        ++made;
+        AudioClip c;
+        c.samples.assign(4000, 1);
+        return c;
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(clip->name, "beep");
+    EXPECT_EQ(clip->sampleRate, 8000);
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    EXPECT_EQ(clip->Samples().size(), 4000u);
+    EXPECT_EQ(made, 1);
+    AudioClip plain;
+    plain.samples = {1, 2, 3};
+    EXPECT_EQ(plain.Samples(), plain.samples);
 }
 
 // The strongest frequency between 50 Hz and 2 kHz, on a 1 Hz grid.
