@@ -2,6 +2,7 @@
 // what game code changes, and writing poses back.
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "platform/engine/game_object.h"
@@ -176,8 +177,14 @@ bool WorldImpl::ColliderChanged(const ColliderRec& c) const {
     const Transform& t = c.component->transform();
     // A collider on the body's own object moves with the body; only its offsets count.
     const bool poseCounts = !c.body || &t != &c.body->component->transform();
-    if (poseCounts && (t.localPosition != c.seenLocalPosition || !(t.localRotation == c.seenLocalRotation) ||
-                       t.localScale != c.seenLocalScale || t.parent() != c.seenParent))
+    // The same bits are the same pose (what was seen is never NaN); other bits may still be
+    // equal floats (−0 and 0), which the exact test below settles.
+    const bool sameBits = std::memcmp(&t.localPosition, &c.seenLocalPosition, sizeof(Vector3)) == 0 &&
+                          std::memcmp(&t.localRotation, &c.seenLocalRotation, sizeof(Quaternion)) == 0 &&
+                          std::memcmp(&t.localScale, &c.seenLocalScale, sizeof(Vector3)) == 0;
+    if (poseCounts && (t.parent() != c.seenParent ||
+                       (!sameBits && (t.localPosition != c.seenLocalPosition || !(t.localRotation == c.seenLocalRotation) ||
+                                      t.localScale != c.seenLocalScale))))
         return true;
     if (c.component->isTrigger != c.seenTrigger) return true;
     if (const BoxCollider* box = AsBox(c.component))

@@ -48,6 +48,16 @@ struct ColliderRec {
     BodyRec* body = nullptr;  // the body it is part of, or null when static
     bool active = false;      // in the world, on its own or in its body's shape
 
+    // What the world last built from, to see changes; polled every step, so it sits with the
+    // pointers above in the record's first lines.
+    Vector3 seenLocalPosition;
+    Quaternion seenLocalRotation;
+    Vector3 seenLocalScale, seenCenter, seenSize;
+    const Transform* seenParent = nullptr;
+    unsigned seenMeshRevision = 0;
+    bool seenTrigger = false;
+    bool posed = false;        // the seen pose is one the world has taken
+
     // Static colliders and triggers on bodies: an object of their own.
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionShape> shape;
@@ -57,13 +67,6 @@ struct ColliderRec {
     std::unique_ptr<MeshRayGrid> rayGrid;  // a static mesh's triangles by cell, for rays
     btTransform bodyLocal = btTransform::getIdentity();  // trigger on a body: pose in the body's frame
 
-    // What the world last built from, to see changes.
-    Vector3 seenLocalPosition, seenLocalScale, seenCenter, seenSize;
-    Quaternion seenLocalRotation;
-    const Transform* seenParent = nullptr;
-    bool seenTrigger = false;
-    unsigned seenMeshRevision = 0;
-    bool posed = false;        // the seen pose is one the world has taken
     bool refusedPose = false;  // a NaN pose of its object has been logged
     Vector3 halfExtents;  // (m) box: scaled half size, for the ray's slab test
 
