@@ -96,12 +96,16 @@ void Scene::AwakePending() {
 
 void Scene::StartPending() {
     bool startedAny = false;
-    ForEachLive(pendingStart_, [&](Component& c) {
-        if (c.started_ || !c.awoken_) return;
-        c.started_ = true;
+    // Every frame, over the parts of objects not yet shown (menus, the finish screen): the
+    // part's own flags come first, and only one awake and waiting has its object looked at.
+    for (size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || c->started_ || !c->awoken_) continue;
+        if (!c->enabled || c->owner_->destroyed_ || !c->owner_->activeInHierarchy()) continue;
+        c->started_ = true;
         startedAny = true;
-        if (c.callbacks_ & Component::kStart) c.Start();
-    });
+        if (c->callbacks_ & Component::kStart) c->Start();
+    }
     if (startedAny) std::erase_if(pendingStart_, [](Component* c) { return !c || c->started_; });
 }
 
