@@ -50,9 +50,12 @@ def main():
         circuits = args.circuits.split(",")
     jobs = [(c, d) for c in circuits for d in (1, 2, 3)]
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        results = dict(zip(jobs, pool.map(lambda j: race(args.sim, j[0], j[1], args.laps, args.seed), jobs)))
-        paces = dict(zip(circuits, pool.map(lambda c: alone(args.sim, c, args.laps, args.seed)["player"]["best_lap"],
-                                             circuits)))
+        # One queue, the longest runs (the bot alone drives twice a race's time) first: no
+        # worker waits for the others between the two kinds, and none starts a long run last.
+        pending_paces = {c: pool.submit(alone, args.sim, c, args.laps, args.seed) for c in circuits}
+        pending = {j: pool.submit(race, args.sim, j[0], j[1], args.laps, args.seed) for j in jobs}
+        results = {j: f.result() for j, f in pending.items()}
+        paces = {c: f.result()["player"]["best_lap"] for c, f in pending_paces.items()}
 
     if args.wide:
         print_wide(circuits, results, paces)
