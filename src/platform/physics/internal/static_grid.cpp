@@ -15,10 +15,6 @@ constexpr int kSmallRayCells = 16;  // a segment whose bounds cover no more cell
 
 }  // namespace
 
-int StaticGrid::CellOf(btScalar v) {
-    return static_cast<int>(std::floor(std::clamp(v / kCellSize, -1.0e9f, 1.0e9f)));
-}
-
 Status StaticGrid::Holds(const btVector3& aabbMin, const btVector3& aabbMax) {
     for (int axis = 0; axis < 3; ++axis)
         if (!(std::abs(aabbMin[axis]) <= kReach && std::abs(aabbMax[axis]) <= kReach))  // NaN fails too
@@ -110,9 +106,7 @@ void StaticGrid::Widen(const CellRange& r) {
 
 void StaticGrid::Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
     if (e.trigger && !triggers) return;
-    const btVector3 bounds[2] = {e.aabbMin, e.aabbMax};
-    btScalar enter = 0;
-    if (!btRayAabb2(ray.from, ray.inverseDir, ray.signs, bounds, enter, 0, ray.length)) return;
+    if (!Crosses(ray, e.aabbMin, e.aabbMax)) return;
     if (e.collider->gridStamp == stamp_) return;
     e.collider->gridStamp = stamp_;
     out.push_back(e.collider);

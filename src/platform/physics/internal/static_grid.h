@@ -5,6 +5,8 @@
 
 #include <LinearMath/btVector3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +34,27 @@ public:
         unsigned int signs[3];
         btScalar length;
     };
+
+    /// Whether `ray` crosses the box lo..hi: Bullet's btRayAabb2 over 0..length, its arithmetic
+    /// kept, with each slab's near side picked by the ray's signs instead of from a copied pair.
+    static bool Crosses(const Ray& ray, const btVector3& lo, const btVector3& hi) {
+        auto slab = [&](int axis, btScalar& enter, btScalar& exit) {
+            const bool back = ray.signs[axis] != 0;
+            enter = ((back ? hi : lo)[axis] - ray.from[axis]) * ray.inverseDir[axis];
+            exit = ((back ? lo : hi)[axis] - ray.from[axis]) * ray.inverseDir[axis];
+        };
+        btScalar enter, exit, enterY, exitY, enterZ, exitZ;
+        slab(0, enter, exit);
+        slab(1, enterY, exitY);
+        if (enter > exitY || enterY > exit) return false;
+        if (enterY > enter) enter = enterY;
+        if (exitY < exit) exit = exitY;
+        slab(2, enterZ, exitZ);
+        if (enter > exitZ || enterZ > exit) return false;
+        if (enterZ > enter) enter = enterZ;
+        if (exitZ < exit) exit = exitZ;
+        return enter < ray.length && exit > 0;
+    }
 
     /// `maxWindowCells` bounds the table of cells (kMaxWindowCells but in tests).
     explicit StaticGrid(int64_t maxWindowCells = kMaxWindowCells) : maxWindowCells_(maxWindowCells) {}
@@ -64,7 +87,9 @@ private:
     struct CellRange {
         int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
     };
-    static int CellOf(btScalar v);
+    static int CellOf(btScalar v) {
+        return static_cast<int>(std::floor(std::clamp(v / kCellSize, -1.0e9f, 1.0e9f)));
+    }
     static uint64_t Key(int x, int z) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }

@@ -69,9 +69,7 @@ struct RayQuery {
     void Consider(const btCollisionObject* obj) {
         const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
         if (!proxy || obj == ignore) return;
-        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
-        btScalar enter = 0;
-        if (btRayAabb2(from, segment.inverseDir, segment.signs, bounds, enter, 0, segment.length)) Test(obj);
+        if (StaticGrid::Crosses(segment, proxy->m_aabbMin, proxy->m_aabbMax)) Test(obj);
     }
 
     void Test(const btCollisionObject* obj) {
