@@ -5,6 +5,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -100,6 +101,54 @@ TEST(MeshRayGridTest, FindsWhatBulletFindsForEveryKindOfRay) {
     btVector3 normal;
     EXPECT_FALSE(grid.Raycast({0, 2, 0}, {0, -2, 0}, fraction, normal));
     EXPECT_FLOAT_EQ(fraction, 0.01f);
+}
+
+// The edge test (Bullet's) takes a crossing a little outside a triangle, down to barycentric
+// coordinates of -1e-4: past the triangle's bounds for a crossing beside a corner or an edge
+// along an axis. The grid's quick rejection must leave those to the edge test. Rays cross each
+// triangle just inside and just outside each edge and beside each corner. (The triangles are
+// small enough that all this lies within the centimetre the grid's bounds reach past them.)
+TEST(MeshRayGridTest, CrossingsJustOutsideATriangleCountAsTheEdgeTestSays) {
+    const btVector3 at(300, 5, -200);
+    struct Shape {
+        const char* what;
+        btVector3 v[3];
+    } shapes[] = {
+        {"a flat right triangle, legs along x and z", {{0, 0, 0}, {0, 0, 20}, {20, 0, 0}}},
+        {"a wall 20 m long, 0.5 m high", {{0, 0, 0}, {20, 0, 0}, {0, 0.5f, 0}}},
+        {"a slope across the cells", {{0, 0, 0}, {5, 2, 25}, {25, -2, 7}}},
+    };
+    // (barycentric) clear of -1e-4 itself, where rounding decides
+    const float bands[] = {-4e-4f, -1.5e-4f, -1.2e-4f, -0.8e-4f, -0.3e-4f, 0, 0.3e-4f, 1e-3f};
+    int hits = 0, misses = 0;
+    for (const Shape& shape : shapes) {
+        Mesh mesh;
+        for (const btVector3& v : shape.v) mesh.Add(at + v);
+        mesh.indices = {0, 1, 2};
+        auto made = MeshRayGrid::Make(mesh.vertices, mesh.indices);
+        ASSERT_TRUE(made) << made.error();
+        const btVector3 a = at + shape.v[0], b = at + shape.v[1], c = at + shape.v[2];
+        const btVector3 up = (b - a).cross(c - a).normalized();
+        for (int edge = 0; edge < 3; ++edge)
+            for (const float outside : bands)
+                for (const float along : {-1.5e-4f, -0.5e-4f, 0.0f, 0.3f, 0.5f, 1.0f}) {
+                    // `outside` for the corner across the edge, the rest split `along` the edge
+                    // (past its ends for along < 0).
+                    float w[3];
+                    w[edge] = outside;
+                    w[(edge + 1) % 3] = (1 - outside) * along;
+                    w[(edge + 2) % 3] = 1 - w[edge] - w[(edge + 1) % 3];
+                    const bool taken = std::min({w[0], w[1], w[2]}) > -1e-4f;
+                    const btVector3 p = a * w[0] + b * w[1] + c * w[2];
+                    btScalar fraction = 1;
+                    btVector3 normal;
+                    EXPECT_EQ((*made)->Raycast(p + up * 0.5f, p - up * 0.7f, fraction, normal), taken)
+                        << shape.what << ", edge " << edge << ", outside " << outside << ", along " << along;
+                    (taken ? hits : misses) += 1;
+                }
+    }
+    EXPECT_GT(hits, 100);
+    EXPECT_GT(misses, 100);
 }
 
 TEST(MeshRayGridTest, AnEmptyOrBrokenMeshIsNeverHit) {

@@ -92,6 +92,7 @@ Status MeshRayGrid::File() {
     return Ok();
 }
 
+template <bool kMarked>
 bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
                            btVector3& normal) const {
     if (x < 0 || z < 0 || x >= width_ || z >= depth_) return false;
@@ -99,8 +100,10 @@ bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3&
     bool hit = false;
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const uint32_t index = list_[k];
-        if (testedBy_[index] == ray_) continue;
-        testedBy_[index] = ray_;
+        if constexpr (kMarked) {
+            if (testedBy_[index] == ray_) continue;
+            testedBy_[index] = ray_;
+        }
         const Triangle& tri = triangles_[index];
         const btVector3* v = tri.v;
         const btVector3& n = tri.n;
@@ -125,29 +128,37 @@ bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3&
 bool MeshRayGrid::Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const {
     if (triangles_.empty()) return false;
     if ((from.y() > max_.y() && to.y() > max_.y()) || (from.y() < min_.y() && to.y() < min_.y())) return false;
-    // The part of the segment over the mesh's bounds, in the ground plane.
+    // The part of the segment over the mesh's bounds, in the ground plane. A segment with both
+    // ends over them (most are) is over them all along: no division tells more.
     const btVector3 d = to - from;
     btScalar t0 = 0, t1 = fraction;
-    for (int axis : {0, 2}) {
-        if (std::abs(d[axis]) < 1e-9f) {
-            if (from[axis] < min_[axis] || from[axis] > max_[axis]) return false;
-            continue;
+    auto over = [this](const btVector3& v) {
+        return v.x() >= min_.x() && v.x() <= max_.x() && v.z() >= min_.z() && v.z() <= max_.z();
+    };
+    if (!(fraction <= 1 && over(from) && over(to))) {
+        for (int axis : {0, 2}) {
+            if (std::abs(d[axis]) < 1e-9f) {
+                if (from[axis] < min_[axis] || from[axis] > max_[axis]) return false;
+                continue;
+            }
+            btScalar a = (min_[axis] - from[axis]) / d[axis], b = (max_[axis] - from[axis]) / d[axis];
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+            if (t0 > t1) return false;
         }
-        btScalar a = (min_[axis] - from[axis]) / d[axis], b = (max_[axis] - from[axis]) / d[axis];
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-        if (t0 > t1) return false;
     }
     const btVector3 p = from + d * t0, q = from + d * t1;
-    int cx = std::clamp(CellOf(p.x(), min_.x()), 0, width_ - 1), cz = std::clamp(CellOf(p.z(), min_.z()), 0, depth_ - 1);
+    const int cx = std::clamp(CellOf(p.x(), min_.x()), 0, width_ - 1), cz = std::clamp(CellOf(p.z(), min_.z()), 0, depth_ - 1);
     const int ex = std::clamp(CellOf(q.x(), min_.x()), 0, width_ - 1), ez = std::clamp(CellOf(q.z(), min_.z()), 0, depth_ - 1);
+    // Within one cell each triangle comes once: no walk, no marks.
+    if (cx == ex && cz == ez) return TestCell<false>(cx, cz, from, to, fraction, normal);
 
     // Cell by cell along the ray; a hit no farther than the cell's far side ends the walk.
     if (++ray_ == 0) std::fill(testedBy_.begin(), testedBy_.end(), ray_++);  // after 2^32 rays
     bool hit = false;
     WalkCells(from, d, kCellSize, min_.x(), min_.z(), cx, cz, ex, ez, [&](int x, int z, btScalar exit) {
-        hit |= TestCell(x, z, from, to, fraction, normal);
+        hit |= TestCell<true>(x, z, from, to, fraction, normal);
         return !(hit && fraction <= exit);
     });
     return hit;

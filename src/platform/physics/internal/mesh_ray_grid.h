@@ -36,7 +36,9 @@ public:
 private:
     MeshRayGrid() = default;
     Status File();
-    /// Tests the triangles of cell (x, z); true when one was hit nearer than `fraction`.
+    /// Tests the triangles of cell (x, z); true when one was hit nearer than `fraction`. With
+    /// `kMarked`, skips those this ray has tested in another cell and marks the rest.
+    template <bool kMarked>
     bool TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
                   btVector3& normal) const;
     int CellOf(btScalar v, btScalar origin) const;

@@ -15,10 +15,6 @@ constexpr int kSmallRayCells = 16;  // a segment whose bounds cover no more cell
 
 }  // namespace
 
-int StaticGrid::CellOf(btScalar v) {
-    return static_cast<int>(std::floor(std::clamp(v / kCellSize, -1.0e9f, 1.0e9f)));
-}
-
 Status StaticGrid::Holds(const btVector3& aabbMin, const btVector3& aabbMax) {
     for (int axis = 0; axis < 3; ++axis)
         if (!(std::abs(aabbMin[axis]) <= kReach && std::abs(aabbMax[axis]) <= kReach))  // NaN fails too
@@ -43,8 +39,13 @@ Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVect
         large_.push_back(entry);
         return Ok();
     }
+    Widen({c.gridX0, c.gridZ0, c.gridX1, c.gridZ1});
+    ++filedSmall_;
     for (int x = c.gridX0; x <= c.gridX1; ++x)
-        for (int z = c.gridZ0; z <= c.gridZ1; ++z) cells_[Key(x, z)].push_back(entry);
+        for (int z = c.gridZ0; z <= c.gridZ1; ++z) {
+            const int64_t i = WindowIndex(x, z);
+            (i >= 0 ? window_[static_cast<size_t>(i)] : far_[Key(x, z)]).push_back(entry);
+        }
     return Ok();
 }
 
@@ -56,54 +57,103 @@ void StaticGrid::Remove(ColliderRec& c) {
         std::erase_if(large_, mine);
         return;
     }
+    --filedSmall_;
     for (int x = c.gridX0; x <= c.gridX1; ++x)
         for (int z = c.gridZ0; z <= c.gridZ1; ++z) {
-            auto it = cells_.find(Key(x, z));
-            if (it == cells_.end()) continue;
+            if (const int64_t i = WindowIndex(x, z); i >= 0) {
+                std::erase_if(window_[static_cast<size_t>(i)], mine);
+                continue;
+            }
+            auto it = far_.find(Key(x, z));
+            if (it == far_.end()) continue;
             std::erase_if(it->second, mine);
-            if (it->second.empty()) cells_.erase(it);
+            if (it->second.empty()) far_.erase(it);
         }
+}
+
+void StaticGrid::Widen(const CellRange& r) {
+    int64_t x0 = r.x0, z0 = r.z0, x1 = r.x1, z1 = r.z1;
+    if (windowWidth_ > 0) {
+        if (WindowIndex(r.x0, r.z0) >= 0 && WindowIndex(r.x1, r.z1) >= 0) return;
+        x0 = std::min<int64_t>(x0, windowX0_);
+        z0 = std::min<int64_t>(z0, windowZ0_);
+        x1 = std::max<int64_t>(x1, int64_t{windowX0_} + windowWidth_ - 1);
+        z1 = std::max<int64_t>(z1, int64_t{windowZ0_} + windowDepth_ - 1);
+    }
+    const int64_t width = x1 - x0 + 1, depth = z1 - z0 + 1;
+    if (width * depth > maxWindowCells_) return;
+    std::vector<std::vector<Entry>> wider(static_cast<size_t>(width * depth));
+    for (unsigned dx = 0; dx < windowWidth_; ++dx)
+        for (unsigned dz = 0; dz < windowDepth_; ++dz)
+            wider[static_cast<size_t>((int64_t{windowX0_} + dx - x0) * depth + (int64_t{windowZ0_} + dz - z0))] =
+                std::move(window_[static_cast<size_t>(dx) * windowDepth_ + dz]);
+    window_ = std::move(wider);
+    windowX0_ = static_cast<int>(x0);
+    windowZ0_ = static_cast<int>(z0);
+    windowWidth_ = static_cast<unsigned>(width);
+    windowDepth_ = static_cast<unsigned>(depth);
+    // Far cells the window now covers move in whole, their order kept.
+    for (auto it = far_.begin(); it != far_.end();) {
+        const int x = static_cast<int>(static_cast<uint32_t>(it->first >> 32)), z = static_cast<int>(static_cast<uint32_t>(it->first));
+        if (const int64_t i = WindowIndex(x, z); i >= 0) {
+            window_[static_cast<size_t>(i)] = std::move(it->second);
+            it = far_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void StaticGrid::Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
     if (e.trigger && !triggers) return;
-    const btVector3 bounds[2] = {e.aabbMin, e.aabbMax};
-    btScalar enter = 0;
-    if (!btRayAabb2(ray.from, ray.inverseDir, ray.signs, bounds, enter, 0, ray.length)) return;
+    if (!Crosses(ray, e.aabbMin, e.aabbMax)) return;
     if (e.collider->gridStamp == stamp_) return;
     e.collider->gridStamp = stamp_;
     out.push_back(e.collider);
 }
 
 void StaticGrid::TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
-    auto it = cells_.find(Key(x, z));
-    if (it == cells_.end()) return;
-    for (const Entry& e : it->second) Take(e, ray, triggers, out);
+    const std::vector<Entry>* cell = nullptr;
+    if (const int64_t i = WindowIndex(x, z); i >= 0) {
+        cell = &window_[static_cast<size_t>(i)];
+    } else if (!far_.empty()) {
+        auto it = far_.find(Key(x, z));
+        if (it == far_.end()) return;
+        cell = &it->second;
+    } else {
+        return;
+    }
+    for (const Entry& e : *cell) Take(e, ray, triggers, out);
 }
 
 void StaticGrid::Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) {
     out.clear();
     ++stamp_;
     for (const Entry& e : large_) Take(e, ray, triggers, out);
-    if (cells_.empty()) return;
+    if (filedSmall_ == 0) return;
     const btVector3& from = ray.from;
     const btVector3& to = ray.to;
 
-    // The part of the segment over the filed colliders' bounds, in the ground plane.
+    // The part of the segment over the filed colliders' bounds, in the ground plane; a segment
+    // with both ends over them is over them all along.
     btScalar t0 = 0, t1 = 1;
-    for (int axis : {0, 2}) {
-        const btScalar d = to[axis] - from[axis];
-        const btScalar lo = boundsMin_[axis] - kPad, hi = boundsMax_[axis] + kPad;
-        if (std::abs(d) < 1e-9f) {
-            if (from[axis] < lo || from[axis] > hi) return;
-            continue;
+    const btScalar loX = boundsMin_.x() - kPad, hiX = boundsMax_.x() + kPad;
+    const btScalar loZ = boundsMin_.z() - kPad, hiZ = boundsMax_.z() + kPad;
+    auto over = [&](const btVector3& v) { return v.x() >= loX && v.x() <= hiX && v.z() >= loZ && v.z() <= hiZ; };
+    if (!(over(from) && over(to)))
+        for (int axis : {0, 2}) {
+            const btScalar d = to[axis] - from[axis];
+            const btScalar lo = axis == 0 ? loX : loZ, hi = axis == 0 ? hiX : hiZ;
+            if (std::abs(d) < 1e-9f) {
+                if (from[axis] < lo || from[axis] > hi) return;
+                continue;
+            }
+            btScalar a = (lo - from[axis]) / d, b = (hi - from[axis]) / d;
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+            if (t0 > t1) return;
         }
-        btScalar a = (lo - from[axis]) / d, b = (hi - from[axis]) / d;
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-        if (t0 > t1) return;
-    }
     const btVector3 p = from + (to - from) * t0, q = from + (to - from) * t1;
     int cx = CellOf(p.x()), cz = CellOf(p.z());
     const int ex = CellOf(q.x()), ez = CellOf(q.z());

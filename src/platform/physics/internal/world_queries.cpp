@@ -54,11 +54,13 @@ bool RayBox(const btTransform& box, const Vector3& half, const btVector3& from, 
 
 struct RayQuery {
     RayQuery(const btVector3& f, const btVector3& dir, btScalar length, const btCollisionObject* skip)
-        : from(f), to(f + dir * length), fromPose(btMatrix3x3::getIdentity(), from),
-          toPose(btMatrix3x3::getIdentity(), to), length(length), ignore(skip) {
+        : from(f), to(f + dir * length), ignore(skip) {
+        segment.from = from;
+        segment.to = to;
+        segment.length = length;
         for (int i = 0; i < 3; ++i) {
-            inverseDir[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
-            signs[i] = inverseDir[i] < 0.0f;
+            segment.inverseDir[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+            segment.signs[i] = segment.inverseDir[i] < 0.0f;
         }
     }
 
@@ -67,9 +69,7 @@ struct RayQuery {
     void Consider(const btCollisionObject* obj) {
         const btBroadphaseProxy* proxy = obj->getBroadphaseHandle();
         if (!proxy || obj == ignore) return;
-        const btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
-        btScalar enter = 0;
-        if (btRayAabb2(from, inverseDir, signs, bounds, enter, 0, length)) Test(obj);
+        if (StaticGrid::Crosses(segment, proxy->m_aabbMin, proxy->m_aabbMax)) Test(obj);
     }
 
     void Test(const btCollisionObject* obj) {
@@ -126,6 +126,8 @@ struct RayQuery {
                    ColliderRec* c, BodyRec* b) {
         btCollisionWorld::ClosestRayResultCallback cb(from, to);
         cb.m_closestHitFraction = best.fraction;
+        // Only hulls come here: the poses are not worth building for every ray.
+        const btTransform fromPose(btMatrix3x3::getIdentity(), from), toPose(btMatrix3x3::getIdentity(), to);
         btCollisionWorld::rayTestSingle(fromPose, toPose, const_cast<btCollisionObject*>(obj), shape, pose, cb);
         if (cb.hasHit() && cb.m_closestHitFraction < best.fraction) Take(cb.m_closestHitFraction, cb.m_hitNormalWorld, obj, c, b);
     }
@@ -139,10 +141,7 @@ struct RayQuery {
     }
 
     btVector3 from, to;
-    btTransform fromPose, toPose;
-    btScalar length;
-    btVector3 inverseDir;
-    unsigned int signs[3] = {};
+    StaticGrid::Ray segment;  // as the bounds tests take it
     const btCollisionObject* ignore;
     RayResult best;
 };
@@ -152,9 +151,8 @@ struct RayQuery {
 bool WorldImpl::Raycast(const btVector3& from, const btVector3& dir, btScalar length, bool hitTriggers,
                         const btCollisionObject* ignore, RayResult& out) {
     RayQuery ray(from, dir, length, ignore);
-    StaticGrid::Ray bounded{ray.from, ray.to, ray.inverseDir, {ray.signs[0], ray.signs[1], ray.signs[2]}, length};
     // The grid has tried each one's bounds already.
-    staticGrid.Near(bounded, hitTriggers, rayScratch);
+    staticGrid.Near(ray.segment, hitTriggers, rayScratch);
     for (ColliderRec* c : rayScratch)
         if (c->object.get() != ignore) ray.Test(c->object.get());
     // Bodies and the triggers riding on them (but not on the ignored body): a few cars.
