@@ -85,18 +85,37 @@ Status MeshRayGrid::File() {
     for (size_t i = 0; i < cells; ++i) cellStart_[i + 1] += cellStart_[i];
     list_.resize(cellStart_[cells]);
     std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
-    for (size_t t = 0; t < triangles; ++t)
-        eachCell(t, [&](size_t cell) { list_[next[cell]++] = static_cast<uint32_t>(t); });
+    cellHeights_.assign(cells, Heights{});
+    for (size_t t = 0; t < triangles; ++t) {
+        // A crossing passes the edge test up to 1e-4 of the triangle past its edges (in
+        // barycentric terms), a little off its plane by rounding: well inside this margin.
+        const btVector3* v = &corners_[3 * t];
+        btVector3 lo = v[0], hi = v[0];
+        lo.setMin(v[1]);
+        lo.setMin(v[2]);
+        hi.setMax(v[1]);
+        hi.setMax(v[2]);
+        const btVector3 size = hi - lo;
+        const btScalar margin = kPad + 1e-3f * std::max({size.x(), size.y(), size.z()});
+        eachCell(t, [&](size_t cell) {
+            list_[next[cell]++] = static_cast<uint32_t>(t);
+            Heights& h = cellHeights_[cell];
+            h.low = std::min(h.low, lo.y() - margin);
+            h.high = std::max(h.high, hi.y() + margin);
+        });
+    }
     corners_ = {};  // the triangles hold them now
     testedBy_.assign(triangles, 0);
     return Ok();
 }
 
 template <bool kMarked>
-bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
-                           btVector3& normal) const {
+bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar low, btScalar high,
+                           btScalar& fraction, btVector3& normal) const {
     if (x < 0 || z < 0 || x >= width_ || z >= depth_) return false;
     const size_t cell = static_cast<size_t>(x) * static_cast<size_t>(depth_) + static_cast<size_t>(z);
+    // Skipped triangles stay unmarked: a ray that misses them here misses them in every cell.
+    if (low > cellHeights_[cell].high || high < cellHeights_[cell].low) return false;
     bool hit = false;
     for (uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const uint32_t index = list_[k];
@@ -152,13 +171,14 @@ bool MeshRayGrid::Raycast(const btVector3& from, const btVector3& to, btScalar& 
     const int cx = std::clamp(CellOf(p.x(), min_.x()), 0, width_ - 1), cz = std::clamp(CellOf(p.z(), min_.z()), 0, depth_ - 1);
     const int ex = std::clamp(CellOf(q.x(), min_.x()), 0, width_ - 1), ez = std::clamp(CellOf(q.z(), min_.z()), 0, depth_ - 1);
     // Within one cell each triangle comes once: no walk, no marks.
-    if (cx == ex && cz == ez) return TestCell<false>(cx, cz, from, to, fraction, normal);
+    const btScalar low = std::min(from.y(), to.y()), high = std::max(from.y(), to.y());
+    if (cx == ex && cz == ez) return TestCell<false>(cx, cz, from, to, low, high, fraction, normal);
 
     // Cell by cell along the ray; a hit no farther than the cell's far side ends the walk.
     if (++ray_ == 0) std::fill(testedBy_.begin(), testedBy_.end(), ray_++);  // after 2^32 rays
     bool hit = false;
     WalkCells(from, d, kCellSize, min_.x(), min_.z(), cx, cz, ex, ez, [&](int x, int z, btScalar exit) {
-        hit |= TestCell<true>(x, z, from, to, fraction, normal);
+        hit |= TestCell<true>(x, z, from, to, low, high, fraction, normal);
         return !(hit && fraction <= exit);
     });
     return hit;

@@ -28,7 +28,8 @@ public:
     bool Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const;
 
     static constexpr btScalar kCellSize = 4.0f;  ///< (m) side of a cell in the ground plane
-    /// 32 MiB of cell table at most: a square of 11.5 km.
+    /// 96 MiB of cell tables at most (where each cell's list starts, and its heights): a
+    /// square of 11.5 km.
     static constexpr int64_t kMaxCells = int64_t{1} << 23;
     /// 128 MiB of triangle lists at most, each triangle counted once per cell it covers.
     static constexpr uint64_t kMaxFilings = uint64_t{1} << 25;
@@ -39,8 +40,8 @@ private:
     /// Tests the triangles of cell (x, z); true when one was hit nearer than `fraction`. With
     /// `kMarked`, skips those this ray has tested in another cell and marks the rest.
     template <bool kMarked>
-    bool TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar& fraction,
-                  btVector3& normal) const;
+    bool TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar low, btScalar high,
+                  btScalar& fraction, btVector3& normal) const;
     int CellOf(btScalar v, btScalar origin) const;
 
     /// One triangle with what its ray test needs of its plane, worked out once.
@@ -57,6 +58,12 @@ private:
     int width_ = 0, depth_ = 0;       // cells along x and z
     std::vector<uint32_t> cellStart_;  // triangles of cell i: list_[cellStart_[i] .. cellStart_[i + 1])
     std::vector<uint32_t> list_;
+    // The heights between which a cell's triangles can be hit, their edge tolerance and
+    // rounding included: a sensor ray over the road passes a road cell without a triangle test.
+    struct Heights {
+        btScalar low = BT_LARGE_FLOAT, high = -BT_LARGE_FLOAT;
+    };
+    std::vector<Heights> cellHeights_;
     // Which ray last tested each triangle: one that spans several cells of a walk is tested
     // once, as a second test could only miss again. Ray casts run on the physics thread alone.
     mutable std::vector<uint32_t> testedBy_;
