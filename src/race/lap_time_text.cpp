@@ -7,14 +7,13 @@ namespace torvex {
 
 std::string LapTimeText(float seconds) {
     // The lap timer shows this every frame: written in place, printf's rounding, no locale.
+    // 64 bytes hold any int and any value below 60 (or a NaN's text): neither write can fail.
     char text[64];
-    char* end = text + sizeof text;
-    auto [at, minutesFailed] = std::to_chars(text, end, static_cast<int>(seconds) / 60);
+    char* const end = text + sizeof text;
+    char* at = std::to_chars(text, end, static_cast<int>(seconds) / 60).ptr;
     *at++ = ':';
-    auto [last, restFailed] = std::to_chars(at, end, static_cast<double>(std::fmod(seconds, 60.0f)), std::chars_format::fixed, 3);
-    (void)minutesFailed;
-    (void)restFailed;  // 64 bytes hold any int and any value below 60 (or a NaN's text)
-    return std::string(text, last);
+    at = std::to_chars(at, end, static_cast<double>(std::fmod(seconds, 60.0f)), std::chars_format::fixed, 3).ptr;
+    return std::string(text, at);
 }
 
 }  // namespace torvex

@@ -82,7 +82,6 @@ void AddRing(std::vector<float>& out, size_t at, double hz, double decay, float 
     }
 }
 
-
 }  // namespace
 
 AudioClip Engine(const EngineSettings& s) {

@@ -75,16 +75,18 @@ double Centreline::ParamAt(double s) const {
     return tableU_[lo] + f * (tableU_[hi] - tableU_[lo]);
 }
 
-Vector3 Centreline::Position(double s) const {
-    Eval e = Evaluate(ParamAt(s));
+Vector3 Centreline::PositionOf(const Eval& e) {
     return {static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z)};
 }
 
-Vector3 Centreline::Tangent(double s) const {
-    Eval e = Evaluate(ParamAt(s));
+Vector3 Centreline::TangentOf(const Eval& e) {
     double n = std::hypot(e.dx, e.dz);
     return {static_cast<float>(e.dx / n), 0, static_cast<float>(e.dz / n)};
 }
+
+Vector3 Centreline::Position(double s) const { return PositionOf(Evaluate(ParamAt(s))); }
+
+Vector3 Centreline::Tangent(double s) const { return TangentOf(Evaluate(ParamAt(s))); }
 
 Vector3 Centreline::Right(double s) const {
     Vector3 t = Tangent(s);
@@ -106,9 +108,8 @@ double Centreline::Curvature(double s) const {
 Vector3 Centreline::Offset(double s, double d, double up) const {
     // Position and Right from one evaluation: the circuit's meshes take several points a metre.
     const Eval e = Evaluate(ParamAt(s));
-    const Vector3 p{static_cast<float>(e.x), static_cast<float>(e.y), static_cast<float>(e.z)};
-    const double n = std::hypot(e.dx, e.dz);
-    const Vector3 r{static_cast<float>(e.dz / n), 0, -static_cast<float>(e.dx / n)};
+    const Vector3 p = PositionOf(e), t = TangentOf(e);
+    const Vector3 r{t.z, 0, -t.x};  // as Right
     return {p.x + static_cast<float>(d) * r.x, p.y + static_cast<float>(up), p.z + static_cast<float>(d) * r.z};
 }
 

@@ -60,6 +60,8 @@ private:
     };
     Eval Evaluate(double u) const;
     double ParamAt(double s) const;
+    static Vector3 PositionOf(const Eval& e);
+    static Vector3 TangentOf(const Eval& e);  ///< unit, in the ground plane
 
     std::vector<Vector3> control_;
     std::vector<double> tableU_, tableS_;  // arc-length table, one row per sub-step

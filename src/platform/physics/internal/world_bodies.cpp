@@ -2,8 +2,8 @@
 // what game code changes, and writing poses back.
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
