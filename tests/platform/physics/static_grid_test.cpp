@@ -1,15 +1,20 @@
 // The static colliders' grid of cells: what a ray gets back, wherever the colliders are filed (in
 // the table of cells over their bounds, or in the map for those too far off for it), as the
-// table grows, and as colliders are moved and removed.
+// table grows, and as colliders are moved and removed; and the meshes it leaves out because the
+// ray passes wide of their triangles.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <deque>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/physics/internal/mesh_ray_grid.h"
 #include "platform/physics/internal/static_grid.h"
 #include "platform/physics/internal/world_impl.h"
 
@@ -43,12 +48,14 @@ struct Field {
         bool filed = false;
     };
 
-    /// Files (or moves) `name` over bounds lo..hi.
-    void File(const std::string& name, const btVector3& lo, const btVector3& hi) {
+    /// Files (or moves) `name` over bounds lo..hi, a mesh with its triangles' grid `mesh`.
+    void File(const std::string& name, const btVector3& lo, const btVector3& hi,
+              std::unique_ptr<MeshRayGrid> mesh = nullptr) {
         Item* item = Find(name);
         if (!item) item = &items.emplace_back(Item{name, lo, hi, {}, false});
         item->lo = lo;
         item->hi = hi;
+        item->rec.rayGrid = std::move(mesh);
         ASSERT_TRUE(grid.Insert(item->rec, lo, hi, false)) << name;
         item->filed = true;
     }
@@ -168,6 +175,125 @@ TEST(StaticGridTest, ARayGetsEveryColliderWhoseBoundsItCrossesOnce) {
         for (int i = 1; i < 120; i += 3) fileRandom("Box" + std::to_string(i));  // moved
         check(1);
     }
+}
+
+/// Triangles in world metres, with their bounds.
+struct Mesh {
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    btVector3 lo{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT}, hi = -lo;
+    void Quad(const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& d) {
+        const int base = static_cast<int>(vertices.size() / 3);
+        for (const btVector3& v : {a, b, c, d}) {
+            vertices.insert(vertices.end(), {v.x(), v.y(), v.z()});
+            lo.setMin(v);
+            hi.setMax(v);
+        }
+        indices.insert(indices.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
+    }
+};
+
+/// A bend of a circuit: a sloping road ribbon on an arc about (cx, cz), and a barrier standing
+/// along either edge in blocks, as the circuits build them. The barriers' bounds take in most of
+/// the road.
+std::vector<std::pair<std::string, Mesh>> Bend(float cx, float cz, float radius, float from, float to) {
+    std::vector<std::pair<std::string, Mesh>> meshes;
+    auto at = [&](float a, float r, float y) { return btVector3(cx + r * std::cos(a), y, cz + r * std::sin(a)); };
+    constexpr int kRows = 24;
+    auto height = [&](int i) { return 0.05f * static_cast<float>(i); };
+    Mesh road;
+    for (int i = 0; i < kRows; ++i) {
+        const float a0 = from + (to - from) * static_cast<float>(i) / kRows, a1 = from + (to - from) * static_cast<float>(i + 1) / kRows;
+        road.Quad(at(a0, radius - 6, height(i)), at(a0, radius + 6, height(i)), at(a1, radius - 6, height(i + 1)),
+                  at(a1, radius + 6, height(i + 1)));
+    }
+    meshes.emplace_back("Road", std::move(road));
+    for (const float side : {-7.0f, 7.0f})
+        for (int block = 0; block < 3; ++block) {
+            Mesh wall;
+            for (int i = block * kRows / 3; i < (block + 1) * kRows / 3; ++i) {
+                const float a0 = from + (to - from) * static_cast<float>(i) / kRows;
+                const float a1 = from + (to - from) * static_cast<float>(i + 1) / kRows;
+                wall.Quad(at(a0, radius + side, height(i) - 0.6f), at(a1, radius + side, height(i + 1) - 0.6f),
+                          at(a0, radius + side, height(i) + 1.2f), at(a1, radius + side, height(i + 1) + 1.2f));
+            }
+            meshes.emplace_back("Barrier" + std::string(side < 0 ? "In" : "Out") + std::to_string(block), std::move(wall));
+        }
+    return meshes;
+}
+
+// Bends of barriers and road, and boxes among them, filed twice: as meshes with their triangles,
+// and as plain bounds. A ray must get back, in the same order, every collider of the plain list
+// but the meshes it cannot hit, so the nearest hit is the same; and it must be spared most of
+// the meshes whose bounds alone it crosses.
+TEST(StaticGridTest, AMeshIsLeftOutOnlyWhereTheRayCannotHitItAndTheRestKeepTheirOrder) {
+    Field meshes(StaticGrid::kMaxWindowCells), bounds(StaticGrid::kMaxWindowCells);
+    std::vector<std::string> names;
+    const std::vector<std::array<float, 5>> bends{
+        {0, 0, 60, 0, 2.4f}, {0, 0, 60, 2.4f, 4.0f}, {150, -40, 25, -1.0f, 2.0f}, {-120, 80, 140, 4.0f, 4.6f}};
+    int bend = 0;
+    for (const auto& [cx, cz, r, a0, a1] : bends) {
+        for (auto& [name, mesh] : Bend(cx, cz, r, a0, a1)) {
+            const std::string id = name + std::to_string(bend);
+            auto grid = MeshRayGrid::Make(mesh.vertices, mesh.indices);
+            ASSERT_TRUE(grid) << grid.error();
+            meshes.File(id, mesh.lo, mesh.hi, std::move(*grid));
+            bounds.File(id, mesh.lo, mesh.hi);
+        }
+        ++bend;
+    }
+    for (int i = 0; i < 12; ++i) {  // posts, kept wherever their bounds are crossed
+        const btVector3 lo(-100.0f + 17.0f * i, 0, -50.0f + 9.0f * i);
+        meshes.File("Post" + std::to_string(i), lo, lo + btVector3(1, 2, 1));
+        bounds.File("Post" + std::to_string(i), lo, lo + btVector3(1, 2, 1));
+    }
+
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> across(-9, 9), along(-0.2f, 1.2f), height(-0.5f, 1.5f), unit(-1, 1);
+    int plainMeshes = 0, keptMeshes = 0, hits = 0;
+    for (int r = 0; r < 4000; ++r) {
+        SCOPED_TRACE("ray " + std::to_string(r));
+        const auto& [cx, cz, radius, a0, a1] = bends[rng() % bends.size()];  // about a bend, and past its ends
+        const float a = a0 + (a1 - a0) * along(rng), off = radius + across(rng);
+        const btVector3 from(cx + off * std::cos(a), height(rng), cz + off * std::sin(a));
+        const float reach = r % 3 == 0 ? 1.2f : (r % 3 == 1 ? 15.0f : 400.0f);
+        btVector3 dir(unit(rng), r % 3 == 0 ? -5.0f : 0.05f * unit(rng), unit(rng));
+        const btVector3 to = from + dir.normalized() * reach;
+        const Names plain = bounds.Near(from, to), kept = meshes.Near(from, to);
+
+        // The nearest hit of a list tried in its order, the first of equals winning.
+        auto nearest = [&](const Names& list, int& meshCount) {
+            std::pair<std::string, btScalar> best{"", 1};
+            for (const std::string& name : list) {
+                const MeshRayGrid* grid = meshes.Find(name)->rec.rayGrid.get();
+                if (!grid) continue;
+                ++meshCount;
+                btVector3 normal;
+                if (grid->Raycast(from, to, best.second, normal)) best.first = name;
+            }
+            return best;
+        };
+        const auto want = nearest(plain, plainMeshes), got = nearest(kept, keptMeshes);
+        EXPECT_EQ(got, want);
+        if (!want.first.empty()) ++hits;
+
+        size_t next = 0;  // kept, in plain's order
+        for (const std::string& name : plain) {
+            const bool isKept = next < kept.size() && kept[next] == name;
+            if (isKept) ++next;
+            if (meshes.Find(name)->rec.rayGrid) {
+                btScalar fraction = 1;
+                btVector3 normal;
+                EXPECT_TRUE(isKept || !meshes.Find(name)->rec.rayGrid->Raycast(from, to, fraction, normal))
+                    << name << " can be hit but was left out";
+            } else {
+                EXPECT_TRUE(isKept) << name << " is no mesh but was left out";
+            }
+        }
+        ASSERT_EQ(next, kept.size()) << "a collider came back out of order or twice";
+    }
+    EXPECT_GT(hits, 600) << "a good share of the rays meet a road or a barrier";
+    EXPECT_LT(keptMeshes * 4, plainMeshes * 3) << "a good share of the meshes whose bounds a ray crosses are out of its reach";
 }
 
 }  // namespace

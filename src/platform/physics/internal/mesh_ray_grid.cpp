@@ -87,26 +87,33 @@ Status MeshRayGrid::File() {
     std::vector<uint32_t> next(cellStart_.begin(), cellStart_.end() - 1);
     cellHeights_.assign(cells, Heights{});
     for (size_t t = 0; t < triangles; ++t) {
-        // A crossing passes the edge test up to 1e-4 of the triangle past its edges (in
-        // barycentric terms), a little off its plane by rounding: well inside this margin.
-        const btVector3* v = &corners_[3 * t];
-        btVector3 lo = v[0], hi = v[0];
-        lo.setMin(v[1]);
-        lo.setMin(v[2]);
-        hi.setMax(v[1]);
-        hi.setMax(v[2]);
-        const btVector3 size = hi - lo;
-        const btScalar margin = kPad + 1e-3f * std::max({size.x(), size.y(), size.z()});
+        btVector3 lo, hi;
+        Reach(triangles_[t].v, lo, hi);
         eachCell(t, [&](size_t cell) {
             list_[next[cell]++] = static_cast<uint32_t>(t);
             Heights& h = cellHeights_[cell];
-            h.low = std::min(h.low, lo.y() - margin);
-            h.high = std::max(h.high, hi.y() + margin);
+            h.low = std::min(h.low, lo.y());
+            h.high = std::max(h.high, hi.y());
         });
     }
     corners_ = {};  // the triangles hold them now
     testedBy_.assign(triangles, 0);
     return Ok();
+}
+
+void MeshRayGrid::Reach(const btVector3 (&v)[3], btVector3& lo, btVector3& hi) {
+    // A crossing passes the edge test up to 1e-4 of the triangle past its edges (in
+    // barycentric terms), a little off its plane by rounding: well inside this margin.
+    lo = v[0];
+    hi = v[0];
+    lo.setMin(v[1]);
+    lo.setMin(v[2]);
+    hi.setMax(v[1]);
+    hi.setMax(v[2]);
+    const btVector3 size = hi - lo;
+    const btScalar margin = kPad + 1e-3f * std::max({size.x(), size.y(), size.z()});
+    lo -= btVector3(margin, margin, margin);
+    hi += btVector3(margin, margin, margin);
 }
 
 template <bool kMarked>

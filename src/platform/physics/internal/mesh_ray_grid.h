@@ -27,6 +27,17 @@ public:
     /// it then lowers to the hit's, with the hit triangle's unit normal; false for none.
     bool Raycast(const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const;
 
+    /// Calls `use(lo, hi)` with each triangle's bounds grown to where a ray can still hit it:
+    /// the edge test's tolerance and rounding, well inside the margin.
+    template <class Use>
+    void EachTriangleReach(Use&& use) const {
+        for (const Triangle& t : triangles_) {
+            btVector3 lo, hi;
+            Reach(t.v, lo, hi);
+            use(lo, hi);
+        }
+    }
+
     static constexpr btScalar kCellSize = 4.0f;  ///< (m) side of a cell in the ground plane
     /// 96 MiB of cell tables at most (where each cell's list starts, and its heights): a
     /// square of 11.5 km.
@@ -43,6 +54,7 @@ private:
     bool TestCell(int x, int z, const btVector3& from, const btVector3& to, btScalar low, btScalar high,
                   btScalar& fraction, btVector3& normal) const;
     int CellOf(btScalar v, btScalar origin) const;
+    static void Reach(const btVector3 (&v)[3], btVector3& lo, btVector3& hi);
 
     /// One triangle with what its ray test needs of its plane, worked out once.
     struct Triangle {

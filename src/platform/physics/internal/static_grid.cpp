@@ -25,7 +25,7 @@ Status StaticGrid::Holds(const btVector3& aabbMin, const btVector3& aabbMax) {
 Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVector3& aabbMax, bool trigger) {
     Remove(c);
     if (Status held = Holds(aabbMin, aabbMax); !held) return held;
-    const Entry entry{aabbMin, aabbMax, &c, trigger};
+    Entry entry{aabbMin, aabbMax, aabbMin, aabbMax, &c, trigger, Reach::Anywhere};
     c.filed = true;
     boundsMin_.setMin(aabbMin);
     boundsMax_.setMax(aabbMax);
@@ -39,10 +39,34 @@ Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVect
         large_.push_back(entry);
         return Ok();
     }
+    // A mesh's triangles, by the cells their reach covers: a barrier's bounds take in much of
+    // the road beside it, its triangles only a strip.
+    const int depth = c.gridZ1 - c.gridZ0 + 1;
+    std::vector<std::pair<btVector3, btVector3>> reach;
+    if (c.rayGrid) {
+        const btVector3 none(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        reach.assign(static_cast<size_t>(count), {none, -none});
+        c.rayGrid->EachTriangleReach([&](const btVector3& lo, const btVector3& hi) {
+            const int x0 = std::max(CellOf(lo.x() - kPad), c.gridX0), x1 = std::min(CellOf(hi.x() + kPad), c.gridX1);
+            const int z0 = std::max(CellOf(lo.z() - kPad), c.gridZ0), z1 = std::min(CellOf(hi.z() + kPad), c.gridZ1);
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) {
+                    auto& [boxLo, boxHi] = reach[static_cast<size_t>(x - c.gridX0) * depth + static_cast<size_t>(z - c.gridZ0)];
+                    boxLo.setMin(lo);
+                    boxHi.setMax(hi);
+                }
+        });
+    }
     Widen({c.gridX0, c.gridZ0, c.gridX1, c.gridZ1});
     ++filedSmall_;
     for (int x = c.gridX0; x <= c.gridX1; ++x)
         for (int z = c.gridZ0; z <= c.gridZ1; ++z) {
+            if (!reach.empty()) {
+                const auto& [lo, hi] = reach[static_cast<size_t>(x - c.gridX0) * depth + static_cast<size_t>(z - c.gridZ0)];
+                entry.reach = lo.x() <= hi.x() ? Reach::InBox : Reach::Nowhere;
+                entry.reachMin = lo;
+                entry.reachMax = hi;
+            }
             const int64_t i = WindowIndex(x, z);
             (i >= 0 ? window_[static_cast<size_t>(i)] : far_[Key(x, z)]).push_back(entry);
         }
@@ -104,15 +128,22 @@ void StaticGrid::Widen(const CellRange& r) {
     }
 }
 
-void StaticGrid::Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
+void StaticGrid::Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) {
     if (e.trigger && !triggers) return;
     if (!Crosses(ray, e.aabbMin, e.aabbMax)) return;
-    if (e.collider->gridStamp == stamp_) return;
-    e.collider->gridStamp = stamp_;
-    out.push_back(e.collider);
+    ColliderRec& c = *e.collider;
+    if (c.gridStamp != stamp_) {
+        c.gridStamp = stamp_;
+        c.gridSlot = static_cast<uint32_t>(out.size());
+        out.push_back(&c);
+        hittable_.push_back(0);
+    }
+    uint8_t& hittable = hittable_[c.gridSlot];
+    if (!hittable)
+        hittable = e.reach == Reach::Anywhere || (e.reach == Reach::InBox && Crosses(ray, e.reachMin, e.reachMax));
 }
 
-void StaticGrid::TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const {
+void StaticGrid::TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) {
     const std::vector<Entry>* cell = nullptr;
     if (const int64_t i = WindowIndex(x, z); i >= 0) {
         cell = &window_[static_cast<size_t>(i)];
@@ -128,7 +159,17 @@ void StaticGrid::TakeCell(int x, int z, const Ray& ray, bool triggers, std::vect
 
 void StaticGrid::Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) {
     out.clear();
+    hittable_.clear();
     ++stamp_;
+    Collect(ray, triggers, out);
+    if (std::find(hittable_.begin(), hittable_.end(), 0) == hittable_.end()) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (hittable_[i]) out[kept++] = out[i];
+    out.resize(kept);
+}
+
+void StaticGrid::Collect(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) {
     for (const Entry& e : large_) Take(e, ray, triggers, out);
     if (filedSmall_ == 0) return;
     const btVector3& from = ray.from;

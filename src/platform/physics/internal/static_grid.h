@@ -73,16 +73,21 @@ public:
     /// Every collider whose bounds the ray crosses, among those filed in the cells it crosses
     /// and the large ones, each once, into `out` (cleared first): cells in the order the ray
     /// meets them, each cell's colliders in the order they were filed. Triggers only with
-    /// `triggers`.
+    /// `triggers`. A mesh is left out when the ray, in every cell where it meets the mesh's
+    /// bounds, passes wide of the triangles there: it could not hit the mesh.
     void Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out);
 
 private:
+    /// Where in a cell a ray can hit the collider.
+    enum class Reach : uint8_t { Anywhere, InBox, Nowhere };
     // The bounds sit with the pointer, so a ray rules most candidates out without touching
     // the collider itself.
     struct Entry {
         btVector3 aabbMin, aabbMax;
+        btVector3 reachMin, reachMax;  // InBox: the reach of the mesh's triangles in this cell
         ColliderRec* collider;
         bool trigger;
+        Reach reach;
     };
     struct CellRange {
         int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
@@ -93,8 +98,9 @@ private:
     static uint64_t Key(int x, int z) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
     }
-    void Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const;
-    void TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out) const;
+    void Take(const Entry& e, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out);
+    void TakeCell(int x, int z, const Ray& ray, bool triggers, std::vector<ColliderRec*>& out);
+    void Collect(const Ray& ray, bool triggers, std::vector<ColliderRec*>& out);
     /// The index of (x, z) in the window, or -1 outside it.
     int64_t WindowIndex(int x, int z) const {
         const unsigned dx = static_cast<unsigned>(x) - static_cast<unsigned>(windowX0_);
@@ -117,6 +123,9 @@ private:
     btVector3 boundsMin_{BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT};
     btVector3 boundsMax_{-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT};
     uint64_t stamp_ = 0;  // marks a query's collider as taken
+    // For each collider of a query's `out`: whether some cell let the ray near what it can hit.
+    // Those left out are dropped after the walk, so the others keep their order.
+    std::vector<uint8_t> hittable_;
 };
 
 }  // namespace torvex::physics_internal

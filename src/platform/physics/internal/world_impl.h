@@ -74,6 +74,7 @@ struct ColliderRec {
     bool filed = false, gridLarge = false;
     int gridX0 = 0, gridZ0 = 0, gridX1 = -1, gridZ1 = -1;
     uint64_t gridStamp = 0;
+    uint32_t gridSlot = 0;  // its place in the query's list, once stamped
 };
 
 struct BodyRec {
