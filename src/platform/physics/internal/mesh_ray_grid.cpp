@@ -142,7 +142,7 @@ bool MeshRayGrid::TestCell(int x, int z, const btVector3& from, const btVector3&
         const btScalar tolerance = tri.tolerance;
         const btVector3 p = from.lerp(to, t);
         const btVector3 p0 = v[0] - p, p1 = v[1] - p, p2 = v[2] - p;
-        if (p0.cross(p1).dot(n) < tolerance || p1.cross(p2).dot(n) < tolerance || p2.cross(p0).dot(n) < tolerance)
+        if (p1.cross(p2).dot(n) < tolerance || p2.cross(p0).dot(n) < tolerance || p0.cross(p1).dot(n) < tolerance)
             continue;
         fraction = t;
         normal = (a <= 0 ? -n : n).normalized();
