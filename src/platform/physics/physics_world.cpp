@@ -71,9 +71,28 @@ int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 
 namespace physics_internal {
 
+namespace {
+
+/// Bullet's own near callback, with a static mesh's tree of triangles built the first time a
+/// pair holds the mesh: only the pairs' collisions walk it (rays have the mesh's own grid), and
+/// most of a circuit's road pieces never meet a car's shape, only its wheels' rays. The tree is
+/// the one the shape would have built when made, from the same triangles.
+void NearWithMeshTrees(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    for (const btBroadphaseProxy* proxy : {pair.m_pProxy0, pair.m_pProxy1}) {
+        btCollisionShape* shape = static_cast<btCollisionObject*>(proxy->m_clientObject)->getCollisionShape();
+        if (shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) continue;
+        auto* mesh = static_cast<btBvhTriangleMeshShape*>(shape);
+        if (!mesh->getOptimizedBvh()) mesh->buildOptimizedBvh();
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+}  // namespace
+
 WorldImpl::WorldImpl(Scene& s) : scene(&s) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher->setNearCallback(NearWithMeshTrees);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());

@@ -403,6 +403,43 @@ TEST(WorldTest, TheCarStopsAtTheStaticWallWhichStaysPut) {
     EXPECT_EQ(ctx.scene().Find("Wall")->transform().position(), wall);
 }
 
+// Static meshes are solid to bodies wherever and whenever they come: one built with the scene,
+// one added while the world runs, and one moved after bodies have rested on it.
+TEST(WorldTest, CratesComeToRestOnStaticMeshesBuiltFirstAddedLaterAndMoved) {
+    auto floor = [](Scene& s, const std::string& name, const Vector3& at) {
+        GameObject& g = s.CreateObject(name);
+        g.transform().localPosition = at;
+        g.AddComponent<MeshCollider>().SetMesh({{-4, 0, -4}, {-4, 0, 4}, {4, 0, 4}, {4, 0, -4}}, {0, 1, 2, 0, 2, 3});
+        return &g;
+    };
+    auto crate = [](Scene& s, const std::string& name, const Vector3& at) {
+        GameObject& g = s.CreateObject(name);
+        g.transform().localPosition = at;
+        g.AddComponent<BoxCollider>().size = {1, 1, 1};
+        g.AddComponent<Rigidbody>().mass = 50;
+        return &g;
+    };
+    PhysicsContext ctx(1.0f / 60.0f, [&](Scene& s) {
+        floor(s, "First", {0, 0, 0});
+        crate(s, "OnFirst", {0, 2, 0});
+    });
+    ctx.Step(120);
+    floor(ctx.scene(), "Later", {30, 0, 0});
+    crate(ctx.scene(), "OnLater", {30, 2, 0});
+    ctx.Step(120);
+    ctx.scene().Find("Later")->transform().localPosition = {30, -1, 0};  // the crate drops a metre with it
+    ctx.Step(120);
+
+    struct Case {
+        const char* crate;
+        float restY;  // (m) the floor's height plus half the crate
+    } cases[] = {{"OnFirst", 0.5f}, {"OnLater", -0.5f}};
+    for (const Case& c : cases) {
+        const Vector3 at = ctx.scene().Find(c.crate)->transform().position();
+        EXPECT_NEAR(at.y, c.restY, 0.08f) << c.crate;
+    }
+}
+
 TEST(WorldTest, ASeededRunRepeatsExactlyAndADifferentInputDoesNot) {
     struct Run {
         uint64_t seed;

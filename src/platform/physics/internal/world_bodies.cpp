@@ -71,7 +71,8 @@ std::unique_ptr<btCollisionShape> MakeShape(ColliderRec& c, const Vector3& scale
         static_cast<int>(verts.size()), c.meshVertices.data(), static_cast<int>(3 * sizeof(btScalar)));
     half = {};
     volume = 0;
-    return std::make_unique<btBvhTriangleMeshShape>(c.meshArrays.get(), true);
+    // Its tree of triangles is built when a pair first holds it (NearWithMeshTrees).
+    return std::make_unique<btBvhTriangleMeshShape>(c.meshArrays.get(), true, false);
 }
 
 /// Inertia of a solid box of full edges `2·half` about its centre, in its own frame.
