@@ -14,6 +14,8 @@
 
 #include "apps/sim/ui_command.h"
 #include "core/circuit_catalogue.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/prefs/temp_dir.h"
 #include "support/fake_race_web.h"
 
 namespace torvex::sim {
@@ -45,6 +47,19 @@ TEST(UiCommand, AJourneyReportsWhereItEndedAsJson) {
     // Top to bottom: the balance in the top corner, then the title below it.
     EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 2), (std::vector<std::string>{"0", "Garage"}));
     EXPECT_EQ(j["prefs"]["TipoCarrera"], 1);
+}
+
+// A store written by an older build or another tool may hold any bytes in a text; the report
+// still comes out, in both forms, with U+FFFD where the bytes were not UTF-8.
+TEST(UiCommand, AStoredTextThatIsNotUtf8IsReportedWithReplacementCharacters) {
+    test::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    test::OpenStore(path).SetString("CHALLENGE_USERNAME", "An\xff\xfe");
+    Outcome r = Ui({"--prefs", path, "--json", "wait:0.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["prefs"]["CHALLENGE_USERNAME"], "An\uFFFD\uFFFD");
+    Outcome plain = Ui({"--prefs", path, "wait:0.5"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
 }
 
 TEST(UiCommand, AStepThatCannotBeDoneStopsTheRunAndSaysWhatWasPossible) {

@@ -123,12 +123,14 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     Input().Reset();
 
     const nlohmann::json j = driver.Snapshot();
+    // A stored or typed text need not be UTF-8: the report shows such bytes as U+FFFD.
+    auto dump = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
     if (json) {
-        out << j.dump() << "\n";
+        out << dump(j) << "\n";
     } else {
         out << "scenes: " << Joined(driver.scenes()) << "\nscene: " << rt.scenes().activeName()
             << "\nbuttons: " << Joined(driver.Handlers()) << "\n";
-        if (!j["inputs"].empty()) out << "inputs: " << j["inputs"].dump() << "\n";
+        if (!j["inputs"].empty()) out << "inputs: " << dump(j["inputs"]) << "\n";
     }
     return status;
 }
