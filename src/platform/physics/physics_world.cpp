@@ -75,7 +75,7 @@ namespace {
 
 /// Bullet's own near callback, with a static mesh's tree of triangles built the first time a
 /// pair holds the mesh: only the pairs' collisions walk it (rays have the mesh's own grid), and
-/// most of a circuit's road pieces never meet a car's shape, only its wheels' rays. The tree is
+/// many of a circuit's road pieces never meet a car's shape, only its wheels' rays. The tree is
 /// the one the shape would have built when made, from the same triangles.
 void NearWithMeshTrees(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
     for (const btBroadphaseProxy* proxy : {pair.m_pProxy0, pair.m_pProxy1}) {
