@@ -41,8 +41,11 @@ Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVect
     }
     // A mesh's triangles, by the cells their reach covers: a barrier's bounds take in much of
     // the road beside it, its triangles only a strip.
-    const int depth = c.gridZ1 - c.gridZ0 + 1;
     std::vector<std::pair<btVector3, btVector3>> reach;
+    auto reachOf = [&](int x, int z) -> auto& {
+        return reach[static_cast<size_t>(x - c.gridX0) * static_cast<size_t>(c.gridZ1 - c.gridZ0 + 1) +
+                     static_cast<size_t>(z - c.gridZ0)];
+    };
     if (c.rayGrid) {
         const btVector3 none(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
         reach.assign(static_cast<size_t>(count), {none, -none});
@@ -51,7 +54,7 @@ Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVect
             const int z0 = std::max(CellOf(lo.z() - kPad), c.gridZ0), z1 = std::min(CellOf(hi.z() + kPad), c.gridZ1);
             for (int x = x0; x <= x1; ++x)
                 for (int z = z0; z <= z1; ++z) {
-                    auto& [boxLo, boxHi] = reach[static_cast<size_t>(x - c.gridX0) * depth + static_cast<size_t>(z - c.gridZ0)];
+                    auto& [boxLo, boxHi] = reachOf(x, z);
                     boxLo.setMin(lo);
                     boxHi.setMax(hi);
                 }
@@ -62,7 +65,7 @@ Status StaticGrid::Insert(ColliderRec& c, const btVector3& aabbMin, const btVect
     for (int x = c.gridX0; x <= c.gridX1; ++x)
         for (int z = c.gridZ0; z <= c.gridZ1; ++z) {
             if (!reach.empty()) {
-                const auto& [lo, hi] = reach[static_cast<size_t>(x - c.gridX0) * depth + static_cast<size_t>(z - c.gridZ0)];
+                const auto& [lo, hi] = reachOf(x, z);
                 entry.reach = lo.x() <= hi.x() ? Reach::InBox : Reach::Nowhere;
                 entry.reachMin = lo;
                 entry.reachMax = hi;
@@ -162,7 +165,6 @@ void StaticGrid::Near(const Ray& ray, bool triggers, std::vector<ColliderRec*>& 
     hittable_.clear();
     ++stamp_;
     Collect(ray, triggers, out);
-    if (std::find(hittable_.begin(), hittable_.end(), 0) == hittable_.end()) return;
     size_t kept = 0;
     for (size_t i = 0; i < out.size(); ++i)
         if (hittable_[i]) out[kept++] = out[i];
