@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char* field : {"challenge_id", "track", "time", "username", "user_number"}) (void)object->Text(field);
         if (auto items = object->Objects("items"))
             for (const auto& item : *items)
-                for (const char* field : {"name", "owner", "track", "ip"}) (void)item.Text(field);
+                if (item)
+                    for (const char* field : {"name", "owner", "track", "ip"}) (void)item->Text(field);
     }
     (void)torvex::ParseChallengeData(body);
     (void)torvex::ParseServerList(body);

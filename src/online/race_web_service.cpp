@@ -33,11 +33,14 @@ std::optional<std::vector<ServerList>> ParseServerList(std::string_view body) {
         return std::nullopt;
     }
     std::vector<ServerList> servers;
-    for (const JsonObject& item : *items) {
+    for (size_t i = 0; i < items->size(); ++i) {
         ServerList s;
-        if (!item.FillTexts({{"name", &s.name}, {"owner", &s.owner}, {"track", &s.track}, {"ip", &s.ip}})) {
-            Log::Write("Server list refused: server " + std::to_string(servers.size()) + " lacks a field");
-            return std::nullopt;
+        // One broken record costs only itself: the others are still games to join.
+        const std::optional<JsonObject>& item = (*items)[i];
+        if (!item || !item->FillTexts({{"name", &s.name}, {"owner", &s.owner}, {"track", &s.track}, {"ip", &s.ip}})) {
+            Log::Write("Server list: server " + std::to_string(i) + " left out: " +
+                       (item ? "it lacks a field" : "it is not a record"));
+            continue;
         }
         servers.push_back(std::move(s));
     }

@@ -61,8 +61,9 @@ struct ServerRegistration {
 /// A current challenge reply read into its record: nothing, with one log line saying why, when
 /// the body is not one JSON object holding all five fields as text.
 std::optional<ChallengeData> ParseChallengeData(std::string_view body);
-/// A server list reply: the records of its `items` array, in order; nothing, with one log line,
-/// when the body or any record is not as the service sends it.
+/// A server list reply: the records of its `items` array, in order; a record that is not as the
+/// service sends it is left out with a line in the log, and the others kept. Nothing, with one
+/// line, when the body is not an object with an array under "items".
 std::optional<std::vector<ServerList>> ParseServerList(std::string_view body);
 
 class RaceWebService {

@@ -209,13 +209,21 @@ TEST_F(Lobby, TheServerListFillsFromTheServiceAndTheChosenEntryIsJoined) {
 }
 
 TEST_F(Lobby, AServerListThatFailsLeavesItEmptyAndConnectInert) {
-    for (test::Reply reply : {test::Reply::With(500, "down"), test::Reply::With(200, R"({"items":[{"name":1}]})"),
-                              test::Reply::With(200, "not json")}) {
+    struct Case {
+        test::Reply reply;
+        bool read;  // a list came, with nothing in it to join
+    } cases[] = {{test::Reply::With(500, "down"), false},
+                 {test::Reply::With(200, R"({"items":[{"name":1}]})"), true},  // its one record broken
+                 {test::Reply::With(200, "not json"), false}};
+    for (const auto& [reply, read] : cases) {
         service.SetReply("/api/servers", reply);
         LogCapture log;
         MultiplayerView& view = Open();
         EXPECT_TRUE(view.dropdown->options.empty()) << reply.body;
-        EXPECT_FALSE(view.serverLists());
+        EXPECT_EQ(view.serverLists().has_value(), read) << reply.body;
+        if (read) {
+            EXPECT_TRUE(view.serverLists()->empty());
+        }
         EXPECT_FALSE(log.lines().empty()) << "the failure is logged";
         Press({"Connect"});
         EXPECT_TRUE(Shown(view.panelConnect)) << "nothing to join";

@@ -56,7 +56,7 @@ TEST_F(RaceWebClient, EveryOperationGoesToItsPathWithTheKey) {
     }
 }
 
-TEST_F(RaceWebClient, TheServerListIsReadInOrderOrNotAtAll) {
+TEST_F(RaceWebClient, TheServerListIsReadInOrderAndABrokenRecordCostsOnlyItself) {
     auto request = web.client.GetServers();
     Await(request);
     auto servers = ParseServerList(request->body());
@@ -71,11 +71,31 @@ TEST_F(RaceWebClient, TheServerListIsReadInOrderOrNotAtAll) {
 
     ASSERT_TRUE(ParseServerList(R"({"items":[]})"));
     EXPECT_TRUE(ParseServerList(R"({"items":[]})")->empty()) << "no server up is a list too";
-    for (const char* bad : {"", "[]", R"({"servers":[]})", R"({"items":{}})", R"({"items":[{"name":"A"}]})",
-                            R"({"items":[{"name":"A","owner":"o","track":"t","ip":"1.2.3.4"},3]})"}) {
+    for (const char* bad : {"", "[]", R"({"servers":[]})", R"({"items":{}})"}) {
         LogCapture log;
         EXPECT_FALSE(ParseServerList(bad)) << bad;
         EXPECT_EQ(log.lines().size(), 1u) << bad;
+    }
+    // Past bug: one incomplete record emptied the whole list.
+    struct Case {
+        const char* body;
+        std::vector<std::string> names;  // of the servers kept
+        const char* logged;              // the one line about the record left out
+    } cases[] = {
+        {R"({"items":[{"name":"A"}]})", {}, "Server list: server 0 left out: it lacks a field"},
+        {R"({"items":[{"name":"A","owner":"o","track":"t","ip":"1.2.3.4"},3]})", {"A"},
+         "Server list: server 1 left out: it is not a record"},
+        {R"({"items":[{"name":"A","owner":"o","ip":"1.2.3.4"},{"name":"B","owner":"o","track":"t","ip":"1.2.3.5"}]})",
+         {"B"}, "Server list: server 0 left out: it lacks a field"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        auto kept = ParseServerList(c.body);
+        ASSERT_TRUE(kept) << c.body;
+        std::vector<std::string> names;
+        for (const ServerList& s : *kept) names.push_back(s.name);
+        EXPECT_EQ(names, c.names) << c.body;
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.logged}) << c.body;
     }
 }
 

@@ -29,14 +29,14 @@ std::optional<std::string> JsonObject::Text(std::string_view field) const {
     return std::nullopt;
 }
 
-std::optional<std::vector<JsonObject>> JsonObject::Objects(std::string_view field) const {
+std::optional<std::vector<std::optional<JsonObject>>> JsonObject::Objects(std::string_view field) const {
     const nlohmann::json* value = Field(node_->value, field);
     if (!value || !value->is_array()) return std::nullopt;
-    std::vector<JsonObject> out;
+    std::vector<std::optional<JsonObject>> out;
     out.reserve(value->size());
     for (const auto& element : *value) {
-        if (!element.is_object()) return std::nullopt;
-        out.push_back(JsonObject(std::make_shared<const Node>(Node{element})));
+        if (element.is_object()) out.push_back(JsonObject(std::make_shared<const Node>(Node{element})));
+        else out.push_back(std::nullopt);
     }
     return out;
 }

@@ -21,9 +21,9 @@ public:
     /// A string field's text, or a number's decimal text ("65500", "1.5"); nothing for a missing
     /// field or any other kind of value.
     std::optional<std::string> Text(std::string_view field) const;
-    /// A field that is an array of objects; nothing when it is missing, not an array, or holds
-    /// anything but objects.
-    std::optional<std::vector<JsonObject>> Objects(std::string_view field) const;
+    /// A field that is an array, each element as an object, or nothing for an element that is
+    /// not one; nothing at all when the field is missing or not an array.
+    std::optional<std::vector<std::optional<JsonObject>>> Objects(std::string_view field) const;
 
     struct TextSlot {
         std::string_view field;

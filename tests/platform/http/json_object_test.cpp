@@ -74,7 +74,7 @@ TEST(JsonObject, TextOfEachKindOfValue) {
 }
 
 TEST(JsonObject, ReadsTheServerListInOrderAndItOutlivesItsParent) {
-    std::vector<JsonObject> items;
+    std::vector<std::optional<JsonObject>> items;
     {
         auto object = ParseJsonObject(R"({"items":[
             {"name":"Sunday league","owner":"unknow","track":"ARG","ip":"203.0.113.7"},
@@ -85,35 +85,38 @@ TEST(JsonObject, ReadsTheServerListInOrderAndItOutlivesItsParent) {
         items = std::move(*list);
     }
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].Text("name"), "Sunday league");
-    EXPECT_EQ(items[0].Text("ip"), "203.0.113.7");
-    EXPECT_EQ(items[1].Text("name"), "Night");
-    EXPECT_EQ(items[1].Text("ip"), "198.51.100.20");
+    ASSERT_TRUE(items[0] && items[1]);
+    EXPECT_EQ(items[0]->Text("name"), "Sunday league");
+    EXPECT_EQ(items[0]->Text("ip"), "203.0.113.7");
+    EXPECT_EQ(items[1]->Text("name"), "Night");
+    EXPECT_EQ(items[1]->Text("ip"), "198.51.100.20");
 }
 
 struct ArrayCase {
     const char* what;
     const char* json;
-    std::optional<size_t> count;
+    std::optional<std::vector<bool>> objects;  // each element: an object or not
 };
 
 const ArrayCase kArrays[] = {
-    {"an empty list is a list", R"({"items":[]})", 0u},
+    {"an empty list is a list", R"({"items":[]})", std::vector<bool>{}},
     {"missing", R"({"servers":[]})", std::nullopt},
     {"not an array", R"({"items":{"name":"A"}})", std::nullopt},
-    {"an element that is not an object", R"({"items":[{"name":"A"},"B"]})", std::nullopt},
+    {"an element that is not an object stands as none", R"({"items":[{"name":"A"},"B",3,{}]})",
+     std::vector<bool>{true, false, false, true}},
 };
 
-TEST(JsonObject, ObjectsIsOnlyAnArrayOfObjects) {
+TEST(JsonObject, ObjectsIsAnArrayWithEachElementAnObjectOrNone) {
     for (const auto& c : kArrays) {
         SCOPED_TRACE(c.what);
         auto object = ParseJsonObject(c.json);
         ASSERT_TRUE(object);
         auto list = object->Objects("items");
-        ASSERT_EQ(list.has_value(), c.count.has_value());
-        if (list) {
-            EXPECT_EQ(list->size(), *c.count);
-        }
+        ASSERT_EQ(list.has_value(), c.objects.has_value());
+        if (!list) continue;
+        std::vector<bool> kinds;
+        for (const auto& element : *list) kinds.push_back(element.has_value());
+        EXPECT_EQ(kinds, *c.objects);
     }
 }
 
