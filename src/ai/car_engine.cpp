@@ -37,9 +37,7 @@ void CarEngine::Start() {
     TORVEX_ASSERT(speeds, "the racing line carries its node speeds");
 
     timeCrash = runtime().random().Range(2.0f, 6.0f);
-    auto& prefs = PlayerPrefs();
-    int d = prefs.HasKey(prefkeys::kDifficulty) ? prefs.GetInt(prefkeys::kDifficulty) : 1;
-    velocityDifficulty = kDifficulty[std::clamp(d, 1, 3) - 1];
+    velocityDifficulty = kDifficulty[std::clamp(setup.difficulty, 1, 3) - 1];
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(velocityDifficulty));
     Log::Write(std::string("Velocidad: ") + text);
@@ -47,12 +45,12 @@ void CarEngine::Start() {
     nodes = RacingLineNodes(*path);
     if (audio) {
         audio->SetPitch(0.1f);
-        if (prefs.GetInt(prefkeys::kSound) != 1) audio->enabled = false;
+        if (PlayerPrefs().GetInt(prefkeys::kSound) != 1) audio->enabled = false;
     }
 }
 
 void CarEngine::FixedUpdate() {
-    totalTime += time().fixedDeltaTime;
+    lapCounter.Advance(time().fixedDeltaTime);
     Sensors();
     if (luz && luz->lit()) return;
     ApplySteer();
@@ -189,25 +187,10 @@ void CarEngine::EngineSound() {
 }
 
 void CarEngine::OnTriggerEnter(Collider& other) {
-    const std::string& name = other.gameObject().name;
-    if (name == gates::kFinish && check == 2) {
-        lapsNumeric += 1;
-        if (bestLapTime == 0 || totalTime < bestLapTime) bestLapTime = totalTime;
-    }
-    if (name == gates::kFinish) {
-        Log::Write(std::to_string(totalTime));
-        totalTime = 0;
-        saveTotalTime = 0;
-        check = 0;
-    }
-    if (name == gates::kSector1) {
-        check = 1;
-        saveTotalTime = totalTime;
-    }
-    if (name == gates::kSector2) {
-        check = 2;
-        saveTotalTime = totalTime;
-    }
+    const LapCounter::Pass pass = lapCounter.Enter(other.gameObject().name);
+    if (pass.lapDone && (bestLapTime == 0 || pass.lapClock < bestLapTime)) bestLapTime = pass.lapClock;
+    if (pass.finishLine) Log::Write(std::to_string(pass.lapClock));
+    if (pass.lapDone) onLap.Invoke({GetLaps(), pass.lapClock, setup.circuit});
 }
 
 void CarEngine::OnTriggerExit(Collider& other) {

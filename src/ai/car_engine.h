@@ -2,10 +2,12 @@
 // The opponents' driver: every physics step it looks ahead with five short rays and swerves
 // from obstacles, otherwise steers for its current racing-line node; full drive up to its top
 // speed, brakes above the node's target speed (plus the difficulty allowance), and puts itself
-// back on the line when stuck. It counts its own laps and sectors from the gates.
+// back on the line when stuck. It counts its own laps and sectors from the gates and announces
+// each lap it completes (RaceCar::onLap).
 
 #include <vector>
 
+#include "core/race_setup.h"
 #include "platform/engine/math.h"
 #include "track/race_car.h"
 
@@ -35,6 +37,8 @@ public:
     Vector3 frontSensorPosition{0, 0.2f, 0.5f};  ///< (m) y up, z forward in the car's frame
     float frontSideSensorPosition = 0.2f;        ///< (m)
     float frontSensorAngle = 30;                 ///< (degrees)
+    /// The race it drives in: its difficulty sets the allowance over the node speeds.
+    RaceSetup setup;
 
     // Computed every step; nothing else reads them.
     float currentSpeed = 0;  ///< (km/h)
@@ -48,18 +52,17 @@ public:
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
-    int GetLaps() const { return lapsNumeric; }
-    int GetCheck() const { return check; }
-    float GetTotalTime() const { return saveTotalTime; }
+    int GetLaps() const { return lapCounter.laps(); }
+    int GetCheck() const { return lapCounter.check(); }
+    /// (s) the lap clock at the last gate: 0 after the finish line.
+    float GetTotalTime() const { return lapCounter.lapStamp(); }
     int GetCurrentNode() const { return currectNode; }
     float GetDistanceWayPoint() const;
     void SetPosition(int p) { position = p; }
     int GetPosition() const { return position; }
     bool FirstLap() const { return firstLap; }
 
-    Progress RaceProgress() const override {
-        return {GetLaps(), GetCheck(), GetTotalTime(), GetCurrentNode(), GetDistanceWayPoint()};
-    }
+    Progress RaceProgress() const override { return {GetLaps(), GetCheck(), GetCurrentNode(), GetDistanceWayPoint()}; }
     void SetRacePosition(int p) override { SetPosition(p); }
     int RacePosition() const override { return GetPosition(); }
     float RaceBestLap() const override { return bestLap(); }
@@ -97,10 +100,6 @@ private:
     std::vector<Transform*> nodes;
     int currectNode = 0;
     bool avoiding = false;
-    int check = 0;
-    float totalTime = 0;
-    float saveTotalTime = 0;
-    int lapsNumeric = 0;
     int position = 0;
     bool firstLap = true;
     float pitch = 0;

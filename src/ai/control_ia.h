@@ -1,6 +1,7 @@
 #pragma once
 // Takes the four opponents out of a time trial when the race scene starts.
 
+#include "core/race_setup.h"
 #include "platform/engine/component.h"
 
 namespace torvex {
@@ -11,6 +12,7 @@ public:
     GameObject* car2 = nullptr;
     GameObject* car3 = nullptr;
     GameObject* car4 = nullptr;
+    RaceSetup setup;
     void Start() override;
 };
 

@@ -4,8 +4,6 @@
 
 #include "platform/engine/assert.h"
 #include "platform/engine/runtime.h"
-#include "core/prefs_keys.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/render/livery.h"
 #include "standings/positions_controller.h"
 
@@ -20,8 +18,7 @@ void Paint(GameObject* body, const std::vector<int>& skins, int entry) {
 }  // namespace
 
 void SkinCars::Start() {
-    auto& prefs = PlayerPrefs();
-    playerSkin = prefs.HasKey(prefkeys::kSkin) ? prefs.GetInt(prefkeys::kSkin) : 1;
+    playerSkin = setup.livery;
     Paint(car, skins, playerSkin - 1);
     setSkins();
 }
@@ -33,9 +30,7 @@ void SkinCars::setSkins() {
         int n = random.Range(kBandFirst, kBandLast + 1);
         if (std::find(drawn.begin(), drawn.end(), n) == drawn.end()) drawn.push_back(n);
     }
-    auto& prefs = PlayerPrefs();
-    if (prefs.HasKey(prefkeys::kTipoCarrera)) type = prefs.GetInt(prefkeys::kTipoCarrera);
-    if (type != 1) return;
+    if (setup.type != RaceType::Race) return;
     auto* positions = GetComponent<PositionsController>();
     TORVEX_ASSERT(positions, "the liveries sit beside the positions controller, whose opponents they paint");
     for (size_t j = 0; j < positions->carsIARender.size() && j < 4; ++j) Paint(positions->carsIARender[j], skins, drawn[j]);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/race_setup.h"
 #include "platform/engine/component.h"
 
 namespace torvex {
@@ -15,6 +16,7 @@ public:
 
     GameObject* car = nullptr;  ///< the player's car body
     std::vector<int> skins;     ///< livery per car number: entry k-1 is car k's
+    RaceSetup setup;            ///< the player's car number, and whether it is a single race
 
     void Start() override;
     void setSkins();
@@ -23,7 +25,6 @@ public:
 
 private:
     int playerSkin = 0;
-    int type = 1;
 };
 
 }  // namespace torvex

@@ -2,7 +2,6 @@
 
 #include "core/names.h"
 #include "core/prefs_keys.h"
-#include "core/race_type.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/prefs/player_prefs.h"
@@ -40,7 +39,7 @@ void OptionsCanvas::ComprobeOptions(const std::string& method) {
 
 void OptionsCanvas::SetRestartButton() {
     Log::Write("setRestart");
-    if (PlayerPrefs().GetInt(prefkeys::kTipoCarrera) == RaceType::RaceMulti) {
+    if (setup.type == RaceType::RaceMulti) {
         restartCar = true;
         return;
     }

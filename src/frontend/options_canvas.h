@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/race_setup.h"
 #include "platform/engine/component.h"
 
 namespace torvex {
@@ -20,6 +21,7 @@ public:
     GameObject* aceleradorGiro = nullptr;
     GameObject* frenoGiro = nullptr;
     GameObject* reversaGiro = nullptr;
+    RaceSetup setup;  ///< an online race's reset leaves the car where it is
 
     void Start() override;
 

@@ -8,6 +8,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/livery.h"
+#include "standings/wallet.h"
 #include "vehicles/livery_design.h"
 
 namespace torvex {
@@ -56,7 +57,6 @@ void Select::Start() {
         carBuy[static_cast<size_t>(k)] = prefs.HasKey(key) ? prefs.GetInt(key) : 0;
     }
     for (int n : kAlwaysOwned) carBuy[static_cast<size_t>(n - 1)] = 1;
-    coins = prefs.HasKey(prefkeys::kCoins) ? prefs.GetInt(prefkeys::kCoins) : 0;
     ShowCoins();
     // Shown from the start, not first on browsing: a car not owned never opens unlocked.
     ControCar();
@@ -111,20 +111,21 @@ void Select::ControCar() {
 void Select::Buy() {
     if (owned(selectCar)) return;
     const int price = kPrices[static_cast<size_t>(selectCar - 1)];
-    if (coins < price) return;
-    coins -= price;
+    Wallet wallet;
+    if (wallet.Balance() < price) return;
     carBuy[static_cast<size_t>(selectCar - 1)] = 1;
+    // Stored at once, the car before the coins it cost: a purchase must outlive a quit before
+    // the garage is left, and a quit between the two must not take the coins without the car.
+    Save();
+    wallet.Spend(price);
     avisoBuy->SetActive(false);
     ControCar();
-    // Stored at once: a purchase must outlive a quit before the garage is left.
-    Save();
 }
 
 void Select::Save() {
     auto& prefs = PlayerPrefs();
     for (int k = prefkeys::kCarBuyFirst; k <= prefkeys::kCarBuyLast; ++k)
         prefs.SetInt(prefkeys::CarBuyKey(k), carBuy[static_cast<size_t>(k)] == 1 ? 1 : 0);
-    prefs.SetInt(prefkeys::kCoins, coins);
 }
 
 void Select::Next() {
@@ -156,26 +157,27 @@ void Select::GetCoins() {
 }
 
 void Select::GetGift() {
-    coins += kGift;
+    // The marker first: a quit between the two must not leave the gift to be claimed again.
+    PlayerPrefs().SetString(prefkeys::kOneYear2019, prefkeys::kOneYear2019);
+    Wallet().Earn(kGift);
     ShowCoins();
     gift->SetActive(false);
-    PlayerPrefs().SetString(prefkeys::kOneYear2019, prefkeys::kOneYear2019);
-    // The coins with the marker: a quit now must not keep the one and lose the other.
-    Save();
 }
 
 void Select::getFreeCoins() {
-    coins += kFreeCoins;
-    Save();
+    // The balance on show waits for the next refresh.
+    Wallet().Earn(kFreeCoins);
 }
 
 void Select::SetNewCoins(int number) {
-    Log::Write(std::to_string(coins));
-    coins += number;
+    Wallet wallet;
+    Log::Write(std::to_string(wallet.Balance()));
+    wallet.Earn(number);
     ShowCoins();
-    Save();
 }
 
-void Select::ShowCoins() { coinsTxt->text = std::to_string(coins); }
+int Select::balance() const { return Wallet().Balance(); }
+
+void Select::ShowCoins() { coinsTxt->text = std::to_string(balance()); }
 
 }  // namespace torvex

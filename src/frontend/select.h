@@ -49,7 +49,8 @@ public:
     void SetNewCoins(int number);
 
     int shownCar() const { return selectCar; }
-    int balance() const { return coins; }
+    /// The coins the wallet holds.
+    int balance() const;
     bool owned(int carNumber) const;
 
 private:
@@ -62,7 +63,6 @@ private:
     int selectCar = 1;
     int selectYear = 2019;
     std::array<int, kCars> carBuy{};
-    int coins = 0;
 };
 
 }  // namespace torvex

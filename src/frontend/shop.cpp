@@ -1,18 +1,17 @@
 #include "frontend/shop.h"
 
 #include "core/names.h"
-#include "core/prefs_keys.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/ui/widgets.h"
+#include "standings/wallet.h"
 
 namespace torvex {
 
 void Shop::Start() {
     TORVEX_ASSERT(textCoins, "the shop shows the balance");
-    const int coins = PlayerPrefs().GetInt(prefkeys::kCoins);
+    const int coins = Wallet().Balance();
     Log::Write(std::to_string(coins));
     textCoins->text = std::to_string(coins);
     if (notice) notice->gameObject().SetActive(false);

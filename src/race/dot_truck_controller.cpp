@@ -1,12 +1,9 @@
 #include "race/dot_truck_controller.h"
 
 #include <cmath>
-#include <exception>
 
 #include "core/names.h"
 #include "core/prefs_keys.h"
-#include "core/race_type.h"
-#include "online/race_web_service.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
@@ -41,26 +38,17 @@ void Dot_Truck_Controller::Start() {
     for (const Dot_Truck& axle : truck_Infos)
         TORVEX_ASSERT(axle.leftWheel && axle.rightWheel, "every axle of the player's car has its two wheels");
     _rigidBody->SetCenterOfMass(centerOfMass->localPosition);
-    ReadRaceKeys();
+    ApplyRaceSetup();
     nodes = path->Descendants();
     ApplyStoredOptions();
     topSpeedT = topSpeed;
     if (auto* leaderboard = GetComponent<TimesTimetrial>()) timeTrialKey = leaderboard->GetKey();
 }
 
-void Dot_Truck_Controller::ReadRaceKeys() {
-    auto& prefs = PlayerPrefs();
-    typeRace = prefs.GetInt(prefkeys::kTipoCarrera);
-    bool endless = typeRace == RaceType::TimeTrial || typeRace == RaceType::TimeTrialMulti ||
-                   typeRace == RaceType::Challenge;
-    totalLaps = endless ? 999 : prefs.GetInt(prefkeys::kLaps);
-    if (typeRace != RaceType::Challenge) return;
-    isChallengeMode = true;
-    float best = prefs.GetFloat(prefkeys::kChallengeBestTime);
-    challenge_id = prefs.GetString(prefkeys::kChallengeId);
-    challenge_track = prefs.GetString(prefkeys::kChallengeTrack);
-    challenge_username = prefs.GetString(prefkeys::kChallengeUsername);
-    challenge_user_number = prefs.GetString(prefkeys::kChallengeUserId);
+void Dot_Truck_Controller::ApplyRaceSetup() {
+    totalLaps = setup.laps;
+    // A challenge's best so far is the best to beat from the first lap.
+    const float best = setup.type == RaceType::Challenge ? setup.challenge.bestTime : 0.0f;
     if (best != 0) {
         bestTime = best;
         bestTimeString = LapTimeText(best);
@@ -94,8 +82,7 @@ void Dot_Truck_Controller::UseCamera(int camera) {
 }
 
 void Dot_Truck_Controller::Update() {
-    const float dt = Component::time().deltaTime;
-    totalTime += dt;
+    lapCounter.Advance(Component::time().deltaTime);
 
     float torqueLimit = (luz && luz->lit()) ? 0.0f : maxMotorTorque;
     motor = torqueLimit * indiceDamage * Input().GetAxis(axes::kVertical);
@@ -225,24 +212,15 @@ void Dot_Truck_Controller::UpdateLapTimer() {
 void Dot_Truck_Controller::OnTriggerEnter(Collider& other) {
     const std::string& name = other.gameObject().name;
     if (other.gameObject().tag != tags::kTerrain && damageOn) DamageStep();
-    if (name == gates::kFinish) {
-        if (check == 2) LapComplete();
+    const LapCounter::Pass pass = lapCounter.Enter(name);
+    if (pass.lapDone) LapComplete();
+    if (pass.finishLine) {
         timer = 0;
         showTime = true;
         Log::Write("Finish Line");
-        saveTotalTime = totalTime;
-        check = 0;
         Log::Write(velociryNodesStr);
         velocityNodes.clear();
         velociryNodesStr.clear();
-    }
-    if (name == gates::kSector1) {
-        check = 1;
-        saveTotalTime = totalTime;
-    }
-    if (name == gates::kSector2) {
-        check = 2;
-        saveTotalTime = totalTime;
     }
     if (name == gates::kDrsIn) EnterDrsZone();
     if (name == gates::kDrsOut) LeaveDrsZone();
@@ -255,15 +233,14 @@ void Dot_Truck_Controller::LapComplete() {
     float lap = timer;
     timer = 0;
     std::string text = LapTimeText(lap);
-    lapsNumeric += 1;
-    laps->text = "Laps: " + std::to_string(lapsNumeric) + "/ " + std::to_string(totalLaps);
+    laps->text = "Laps: " + std::to_string(GetLaps()) + "/ " + std::to_string(totalLaps);
     if (lap < bestTime) {
         bestTime = lap;
         bestTimeString = text;
     }
-    if (isChallengeMode) reportTimeAPI(static_cast<long long>(lap * 1000.0f));
     lastTimeString = text;
     lastTime = lap;
+    onLap.Invoke({GetLaps(), lap, setup.circuit});
 }
 
 void Dot_Truck_Controller::DamageStep() {
@@ -294,26 +271,6 @@ void Dot_Truck_Controller::PitBox() {
 void Dot_Truck_Controller::PitExit() {
     inPits = false;
     topSpeedT = topSpeed;
-}
-
-void Dot_Truck_Controller::reportTimeAPI(long long ms) {
-    try {
-        StartRoutine(PublishTime(ms));
-    } catch (const std::exception& e) {
-        Log::Write(std::string("Lap report not started: ") + e.what());
-    }
-}
-
-Routine Dot_Truck_Controller::PublishTime(long long ms) {
-    Log::Write("Report Time: " + std::to_string(ms));
-    RaceWebService* service = RaceWeb();
-    if (!service) {
-        Log::Write("Lap report not sent: no race web service");
-        co_return;
-    }
-    // The answer isn't read: a lost report is lost, and the client has logged why.
-    auto request = service->PostLapReport({challenge_id, challenge_track, challenge_username, challenge_user_number, ms});
-    co_await *request;
 }
 
 }  // namespace torvex

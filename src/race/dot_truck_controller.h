@@ -1,7 +1,8 @@
 #pragma once
 // The player's car: turns throttle, brake and steering into wheel torques and steer angles,
 // caps its speed (with DRS and pit-lane caps), takes damage, tracks its place on the racing
-// line, and times laps and sectors from the circuit's trigger volumes.
+// line, and times laps and sectors from the circuit's trigger volumes. It announces each lap
+// it completes (RaceCar::onLap) and sends nothing anywhere itself.
 //
 // Its object is named objects::kPlayerCar ("Torvex2018"); other components find it by that
 // name.
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/routine.h"
+#include "core/race_setup.h"
 #include "platform/ui/widgets.h"
 #include "track/race_car.h"
 
@@ -52,28 +53,27 @@ public:
     GameObject* c2 = nullptr;
     GameObject* c3 = nullptr;
     GameObject* c4 = nullptr;
+    /// The race it is in: its type, distance and, in a challenge, the best lap to beat.
+    RaceSetup setup;
 
     void Start() override;
     void Update() override;
     void OnTriggerEnter(Collider& other) override;
 
     // Read by the positions controller, finish screen and pause menu.
-    int GetLaps() const { return lapsNumeric; }
-    int GetCheck() const { return check; }
-    float GetTotalTime() const { return saveTotalTime; }
+    int GetLaps() const { return lapCounter.laps(); }
+    int GetCheck() const { return lapCounter.check(); }
+    /// (s) the race clock at the last gate.
+    float GetTotalTime() const { return lapCounter.raceStamp(); }
     int GetCurrentNode() const { return currectNode; }
     float GetDistanceWayPoint() const;
     void setPosition(int p) { position = p; }
     int getPosition() const { return position; }
-    void SetCoins(int c) override { coins = c; }
-    int GetCoins() const override { return coins; }
 
-    Progress RaceProgress() const override {
-        return {GetLaps(), GetCheck(), GetTotalTime(), GetCurrentNode(), GetDistanceWayPoint()};
-    }
+    Progress RaceProgress() const override { return {GetLaps(), GetCheck(), GetCurrentNode(), GetDistanceWayPoint()}; }
     void SetRacePosition(int p) override { setPosition(p); }
     int RacePosition() const override { return getPosition(); }
-    float RaceBestLap() const override { return lapsNumeric > 0 ? bestLap() : 0; }
+    float RaceBestLap() const override { return GetLaps() > 0 ? bestLap() : 0; }
 
     void setDRS() { drsON = true; }  ///< the caller checks the zone
     bool getStateDRS() const { return drsON; }
@@ -109,19 +109,19 @@ public:
     bool damageEnabled() const { return damageOn; }
     bool soundEnabled() const { return soundsOn; }
     int totalLapCount() const { return totalLaps; }
-    float raceClock() const { return totalTime; }      ///< (s)
+    float raceClock() const { return lapCounter.raceClock(); }  ///< (s)
     float lapTimer() const { return timer; }           ///< (s)
     float bestLap() const { return bestTime; }         ///< (s) 10000 until a lap is done
     float lastLap() const { return lastTime; }         ///< (s) 0 until a lap is done
     const std::string& bestLapText() const { return bestTimeString; }
     const std::string& lastLapText() const { return lastTimeString; }
     const std::vector<Transform*>& racingLine() const { return nodes; }
-    int raceType() const { return typeRace; }
+    int raceType() const { return setup.type; }
     /// The circuit's time-trial leaderboard identifier; nothing sends it anywhere yet.
     const std::string& timeTrialLeaderboard() const { return timeTrialKey; }
 
 private:
-    void ReadRaceKeys();
+    void ApplyRaceSetup();
     void ApplyStoredOptions();
     void UpdateSteering();
     void TrackNodes();
@@ -135,8 +135,6 @@ private:
     void PitEntry();
     void PitBox();
     void PitExit();
-    void reportTimeAPI(long long time);
-    Routine PublishTime(long long time);
 
     Rigidbody* _rigidBody = nullptr;
     AudioSource* audio = nullptr;
@@ -166,16 +164,11 @@ private:
     std::vector<int> velocityNodes;
     std::string velociryNodesStr;
     int position = 0;
-    int coins = 0;
     std::string timeTrialKey;
 
-    // Laps and sectors.
-    int typeRace = 0;
+    // Lap timing; the laps and gates themselves are the lap counter's (race clock: since the
+    // scene started).
     int totalLaps = 5;
-    int lapsNumeric = 0;
-    int check = 0;            ///< last gate: 0 finish, 1 "S1", 2 "S2"
-    float totalTime = 0;      ///< (s) race clock since the scene started
-    float saveTotalTime = 0;  ///< (s) race clock at the last gate
     float timer = 0;          ///< (s) lap timer
     bool showTime = false;
     std::string minutes, seconds;
@@ -183,8 +176,6 @@ private:
     float lastTime = 0;       ///< (s)
     std::string bestTimeString = "0:0.000";
     std::string lastTimeString = "0:0.000";
-    bool isChallengeMode = false;
-    std::string challenge_id, challenge_track, challenge_username, challenge_user_number;
 };
 
 }  // namespace torvex

@@ -1,20 +1,15 @@
 #include "race/finish_race.h"
 
-#include <algorithm>
-
 #include "core/names.h"
-#include "core/prefs_keys.h"
-#include "core/race_type.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/ui/widgets.h"
 #include "race/dot_truck_controller.h"
 #include "race/lap_time_text.h"
 #include "standings/positions_controller.h"
-#include "standings/race_rules.h"
+#include "standings/race_result.h"
 
 namespace torvex {
 
@@ -34,74 +29,55 @@ PositionsController& FinishRace::positions() const {
 
 void FinishRace::Start() {
     TORVEX_ASSERT(carUser && carUser->GetComponent<Dot_Truck_Controller>(), "the finish screen knows the player's car");
-    tipoCarrera = PlayerPrefs().GetInt(prefkeys::kTipoCarrera);
-    Log::Write(std::to_string(tipoCarrera));
+    Log::Write(std::to_string(setup.type));
     time().timeScale = 1;
 }
 
 void FinishRace::Update() {
-    if (tipoCarrera != RaceType::Race && tipoCarrera != RaceType::Championship) return;
-    // The positions controller decides when the race is over (it stops the cars then).
+    if (!setup.ranked()) return;
+    // The positions controller decides when the race is over (it stops the cars and makes the
+    // result then).
     PositionsController& pc = positions();
     if (!pc.finished()) return;
     delay += time().deltaTime;
     if (delay <= kDelay) return;
-
-    auto* car = carUser->GetComponent<Dot_Truck_Controller>();
-    if (tipoCarrera == RaceType::Championship) {
-        if (finishMenuChamp) finishMenuChamp->SetActive(true);
-        if (textPositionChamp) {
-            pc.CalculatePositionTime();
-            pc.CalculateFinishPosition();
-            textPositionChamp->text = "#" + std::to_string(car->getPosition());
-        }
-    } else {
-        if (finishMenu) finishMenu->SetActive(true);
-        if (textPositionRace) {
-            pc.CalculatePositionTime();
-            pc.CalculateCoins();
-            textPositionRace->text = "#" + std::to_string(car->getPosition()) + "\n\n" + std::to_string(car->GetCoins());
-            PlaceCoinIcon(car->GetCoins());
-            if (!results.empty() && resultsFor_ != car->getPosition()) ShowResults(pc);
-        }
-    }
+    // Shown once; later frames only keep the race frozen (a resume from the pause menu would
+    // set it going).
+    TORVEX_ASSERT(pc.result(), "a race over has its result");
+    if (!shown_) Show(*pc.result());
     if (auto* audio = carUser->GetComponent<AudioSource>()) audio->enabled = false;
     time().timeScale = 0;
     shown_ = true;
 }
 
-void FinishRace::ShowResults(PositionsController& pc) {
-    // The opponents' places as the championship has them; asked again only when the player's
-    // place moves (from the sector-time place of the first frame to the live one).
-    pc.CalculateFinishPosition();
-    struct Entry {
-        int place;
-        size_t car;  // index into pc.cars: the opponents, then the player
-        const RaceCar* race;
-    };
-    std::vector<Entry> entries;
-    for (size_t i = 0; i < pc.cars.size(); ++i)
-        if (const RaceCar* c = pc.cars[i] ? pc.cars[i]->GetComponent<RaceCar>() : nullptr)
-            entries.push_back({c->RacePosition(), i, c});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.place < b.place; });
-    const size_t player = pc.cars.size() - 1;
+void FinishRace::Show(const RaceResult& result) {
+    const CarResult& me = result.player();
+    if (setup.type == RaceType::Championship) {
+        if (finishMenuChamp) finishMenuChamp->SetActive(true);
+        if (textPositionChamp) textPositionChamp->text = "#" + std::to_string(me.place);
+        return;
+    }
+    if (finishMenu) finishMenu->SetActive(true);
+    if (!textPositionRace) return;
+    textPositionRace->text = "#" + std::to_string(me.place) + "\n\n" + std::to_string(me.coins);
+    PlaceCoinIcon(me.coins);
+    ShowResults(result);
+}
+
+void FinishRace::ShowResults(const RaceResult& result) {
     for (size_t row = 0; row < results.size(); ++row) {
         ResultRow& r = results[row];
-        if (row >= entries.size()) {
+        if (row >= result.cars.size()) {
             for (Text* t : {r.place, r.driver, r.laps, r.best}) t->text.clear();
             continue;
         }
-        const Entry& e = entries[row];
-        // The championship's names: the player first, then the opponents in car order.
-        const size_t name = e.car == player ? 0 : e.car + 1;
-        const float best = e.race->RaceBestLap();
+        const CarResult& e = result.cars[row];
         r.place->text = std::to_string(e.place);
-        r.driver->text = name < kChampionshipDrivers.size() ? std::string(kChampionshipDrivers[name]) : "";
-        r.laps->text = std::to_string(e.race->RaceProgress().laps);
-        r.best->text = best > 0 ? LapTimeText(best) : "-";
-        for (Text* t : {r.place, r.driver, r.laps, r.best}) t->color = e.car == player ? kPlayerRow : kOtherRow;
+        r.driver->text = e.driver;
+        r.laps->text = std::to_string(e.laps);
+        r.best->text = e.bestLap > 0 ? LapTimeText(e.bestLap) : "-";
+        for (Text* t : {r.place, r.driver, r.laps, r.best}) t->color = e.player() ? kPlayerRow : kOtherRow;
     }
-    resultsFor_ = carUser->GetComponent<Dot_Truck_Controller>()->getPosition();
 }
 
 void FinishRace::PlaceCoinIcon(int coins) {

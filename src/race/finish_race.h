@@ -1,16 +1,18 @@
 #pragma once
 // The finish screen of a single race or championship race: half a second after the positions
-// controller declares the player's race over, it freezes the game, asks the controller for the
-// result and shows it.
+// controller declares the player's race over, it freezes the game and shows the race's result
+// as the controller made it: the place, the coins paid, the five cars.
 
 #include <vector>
 
+#include "core/race_setup.h"
 #include "platform/engine/component.h"
 
 namespace torvex {
 
 class Image;
 class PositionsController;
+struct RaceResult;
 class Text;
 
 /// One row of the single race's results table.
@@ -31,9 +33,10 @@ public:
     Text* textPositionChamp = nullptr;  ///< may be unset
     GameObject* carUser = nullptr;      ///< required: the player's car
     /// Under the single race's position and coins: the five cars in finishing order; may be
-    /// empty. Filled only where the position text is set (the positions controller is asked).
+    /// empty. Filled only where the position text is set.
     std::vector<ResultRow> results;
     Image* coinIcon = nullptr;          ///< beside the coins; may be unset
+    RaceSetup setup;                    ///< only single races and championship races finish here
 
     void Start() override;
     void Update() override;
@@ -50,13 +53,12 @@ public:
 
 private:
     PositionsController& positions() const;
-    void ShowResults(PositionsController& pc);
+    void Show(const RaceResult& result);
+    void ShowResults(const RaceResult& result);
     void PlaceCoinIcon(int coins);
 
-    int tipoCarrera = 0;
     float delay = 0;  ///< (s)
     bool shown_ = false;
-    int resultsFor_ = -1;  // the player's place the table was last filled for
 };
 
 }  // namespace torvex

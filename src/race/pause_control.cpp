@@ -1,14 +1,11 @@
 #include "race/pause_control.h"
 
 #include "core/names.h"
-#include "core/prefs_keys.h"
-#include "core/race_type.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/net/net_session.h"
-#include "platform/prefs/player_prefs.h"
 #include "race/dot_truck_controller.h"
 
 namespace torvex {
@@ -20,7 +17,7 @@ void PauseControl::Start() {
     time().timeScale = 1;
     isPause = false;
     buttonPause = false;
-    isOnline = PlayerPrefs().GetInt(prefkeys::kTipoCarrera) == RaceType::RaceMulti;
+    isOnline = setup.type == RaceType::RaceMulti;
     // A key held while the scene loads is not a press.
     pauseHeld = Input().GetButton(buttons::kPause);
     drsHeld = Input().GetButton(buttons::kDrs);

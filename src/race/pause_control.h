@@ -12,6 +12,7 @@
 // also the pause menu's way back) is not taken again, and while the options panel is up the
 // panel's own way back has the key.
 
+#include "core/race_setup.h"
 #include "platform/engine/component.h"
 #include "platform/ui/widgets.h"
 
@@ -41,6 +42,7 @@ public:
     Image* fill = nullptr;                       ///< the bar's fill
     Sprite lowDamage, mediumDamage, hardDamage;
     GameObject* boxMessage = nullptr;            ///< calls the player into the pits
+    RaceSetup setup;                             ///< an online race's menu leaves it running
 
     void Start() override;
     void Update() override;

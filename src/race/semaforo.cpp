@@ -1,15 +1,11 @@
 #include "race/semaforo.h"
 
 #include "platform/engine/time.h"
-#include "core/prefs_keys.h"
-#include "platform/prefs/player_prefs.h"
-#include "core/race_type.h"
 
 namespace torvex {
 
 void Semaforo::Start() {
-    int type = PlayerPrefs().GetInt(prefkeys::kTipoCarrera);
-    if (type == RaceType::TimeTrial || type == RaceType::TimeTrialMulti) SetAll(false);
+    if (setup.type == RaceType::TimeTrial || setup.type == RaceType::TimeTrialMulti) SetAll(false);
 }
 
 void Semaforo::Update() {

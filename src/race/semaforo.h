@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/race_setup.h"
 #include "platform/engine/component.h"
 #include "platform/render/light.h"
 
@@ -22,6 +23,7 @@ public:
     Light* luz6 = nullptr;
     Light* luz7 = nullptr;
     Light* luz8 = nullptr;
+    RaceSetup setup;  ///< a time trial starts with the lights out
 
     void Start() override;
     void Update() override;

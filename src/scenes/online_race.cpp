@@ -3,11 +3,13 @@
 #include "core/names.h"
 #include "platform/render/camera.h"
 #include "platform/ui/widgets.h"
+#include "race/semaforo.h"
 #include "scenes/circuits/circuit_builder.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/online_cars.h"
 #include "scenes/race_controls.h"
 #include "scenes/race_kit.h"
+#include "scenes/race_setup_reader.h"
 
 namespace torvex {
 
@@ -16,14 +18,16 @@ const Vector3 kOverviewAhead{0, 9, 24};  // (m) from the front of the grid, in i
 }  // namespace
 
 void BuildOnlineRace(Scene& scene, const circuits::CircuitData& data, OnlineGame::Begin begin) {
+    const RaceSetup race = BeginRace(scene);
     const circuits::CircuitWorld world = circuits::BuildCircuitWorld(scene, data);
+    world.gantry->setup = race;
     const RaceHud hud = BuildRaceHud(scene);
     hud.volante->gameObject().SetActive(false);  // the online car has no steering-wheel display
     GameObject& canvas = *scene.Find(objects::kCanvas);
 
     // No car of the player's to freeze: the pause menu leaves the race running.
     auto& controller = scene.CreateObject(std::string(objects::kGameController));
-    RaceControls controls = BuildRaceDisplayControls(scene, controller, nullptr);
+    RaceControls controls = BuildRaceDisplayControls(scene, controller, nullptr, race);
 
     // Above the track ahead of the grid, looking back at it, until this player's car is there.
     auto& overview = scene.CreateObject("OverviewCamera");

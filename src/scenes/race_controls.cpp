@@ -104,17 +104,19 @@ GameObject& PauseMenu(GameObject& canvas, PauseControl& pc, std::string_view nam
 
 }  // namespace
 
-RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, GameObject* car) {
+RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, GameObject* car, const RaceSetup& race) {
     GameObject& canvas = Canvas(scene);
     scene.AddVisuals(race_art::RegisterRaceControlArt);
     RaceControls out;
     auto& pc = controller.AddComponent<PauseControl>();
     pc.car = car;
+    pc.setup = race;
     out.pause = &pc;
 
     // The driving buttons of both methods; OptionsCanvas shows one set.
     auto& layout = canvas.AddComponent<OptionsCanvas>();
     out.layout = &layout;
+    layout.setup = race;
     using namespace race_art;
     layout.izqNormal = DrivingPad(canvas, "SteerLeft", kSteerLeft, axes::kHorizontal, -1, Pinned(0, 0, 50, 50, 190, 190));
     layout.derNormal = DrivingPad(canvas, "SteerRight", kSteerRight, axes::kHorizontal, 1, Pinned(0, 0, 270, 50, 190, 190));

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "core/race_setup.h"
 namespace torvex {
 
 class GameObject;
@@ -23,8 +24,9 @@ struct RaceControls {
 /// The controls on the race display, on the scene's "Canvas" (it must have one), under
 /// whatever the canvas gets later: the driving buttons, the pause, DRS and reset buttons, the
 /// damage bar and the pits message. The pause control goes on `controller`; `car` is the
-/// player's car it pauses, none where the race cannot be frozen (an online race).
-RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, GameObject* car);
+/// player's car it pauses, none where the race cannot be frozen (an online race); `race` the
+/// race they are in.
+RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, GameObject* car, const RaceSetup& race);
 /// Then the two pause menus and the options panel, over everything else on the canvas; the
 /// options' camera choice switches `cameraRigs` (chase, far chase, nose, driver; any may be none).
 void BuildPauseMenus(Scene& scene, RaceControls& controls, const std::array<GameObject*, 4>& cameraRigs);

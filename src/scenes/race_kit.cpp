@@ -15,6 +15,7 @@
 #include "ai/car_engine.h"
 #include "ai/control_ia.h"
 #include "ai/skin_cars.h"
+#include "online/challenge_laps.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
 #include "race/pit_sounds.h"
@@ -212,11 +213,13 @@ Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup) 
     ctl.c2 = cameras[1];
     ctl.c3 = cameras[2];
     ctl.c4 = cameras[3];
+    ctl.setup = setup.race;
     return ctl;
 }
 
-void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp) {
+void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp, const RaceSetup& race) {
     auto& ai = body.AddComponent<CarEngine>();
+    ai.setup = race;
     ai.path = path;
     ai.luz = startLamp;
     auto wheel = [&body](const char* name) {
@@ -246,6 +249,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
                   "a race scene has the player's car, four opponents and five grid slots");
     auto& controller = scene.CreateObject(std::string(objects::kGameController));
     auto& control = controller.AddComponent<ControlIA>();
+    control.setup = refs.setup;
     GameObject** slots[] = {&control.car1, &control.car2, &control.car3, &control.car4};
     for (size_t i = 0; i < 4 && i < refs.opponents.size(); ++i) *slots[i] = refs.opponents[i];
 
@@ -255,9 +259,12 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
         std::copy(std::begin(all), std::end(all), lamps);
     }
     for (size_t i = 0; i < refs.opponents.size() && i < 4; ++i)
-        if (!refs.opponents[i]->GetComponent<CarEngine>()) AddOpponentDriver(*refs.opponents[i], refs.path, lamps[i]);
+        if (!refs.opponents[i]->GetComponent<CarEngine>())
+            AddOpponentDriver(*refs.opponents[i], refs.path, lamps[i], refs.setup);
+    if (refs.gantry) refs.gantry->setup = refs.setup;
 
     auto& positions = controller.AddComponent<PositionsController>();
+    positions.setup = refs.setup;
     positions.cars = refs.opponents;
     positions.cars.push_back(refs.player ? &refs.player->gameObject() : nullptr);
     positions.positionsTrack = refs.grid;
@@ -270,14 +277,16 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     positions.textLaps = refs.hud.laps;
 
     auto& skins = controller.AddComponent<SkinCars>();
+    skins.setup = refs.setup;
     skins.car = refs.player ? &refs.player->gameObject() : nullptr;
     for (int k = 0; k < kLiveryCount; ++k) skins.skins.push_back(k);
 
     // The race display's controls under the finish menus, the pause menus over them.
-    RaceControls controls = BuildRaceDisplayControls(scene, controller, &refs.player->gameObject());
+    RaceControls controls = BuildRaceDisplayControls(scene, controller, &refs.player->gameObject(), refs.setup);
 
     // The finish menus, hidden until the race is over.
     auto& finish = controller.AddComponent<FinishRace>();
+    finish.setup = refs.setup;
     finish.carUser = skins.car;
     GameObject* canvas = scene.Find(objects::kCanvas);
     struct Choice {
@@ -355,7 +364,14 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
         brakes.brakeOtherLaps = refs.brakeMarkers;
     }
 
+    if (refs.setup.type == RaceType::Challenge) {
+        auto& reports = refs.player->gameObject().AddComponent<ChallengeLaps>();
+        reports.car = refs.player;
+        reports.challenge = refs.setup.challenge;
+    }
+
     auto& parts = scene.System<RaceParts>();
+    parts.setup = refs.setup;
     parts.player = refs.player;
     parts.opponents = refs.opponents;
     parts.positions = &positions;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/names.h"
+#include "core/race_setup.h"
 #include "platform/engine/scene.h"
 
 namespace torvex {
@@ -71,16 +72,19 @@ struct PlayerCarSetup {
     Transform* path = nullptr;
     Light* startLamp = nullptr;
     RaceHud hud;
+    RaceSetup race;         ///< the race it drives in
 };
 /// "Torvex2018" with its four wheels, centre of mass, four camera rigs (two chase views, the
 /// nose, the driver's eyes; cameras in a view) and engine sound.
 Dot_Truck_Controller& BuildPlayerCar(Scene& scene, const PlayerCarSetup& setup);
 
-/// The opponents' driver on a car body of BuildCarChassis, with the opponents' tuning.
-void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp);
+/// The opponents' driver on a car body of BuildCarChassis, with the opponents' tuning, for the
+/// race `race`.
+void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp, const RaceSetup& race);
 
 /// What the race controllers of a circuit scene refer to.
 struct RaceSceneRefs {
+    RaceSetup setup;                     ///< the race, handed to every component that needs it
     Dot_Truck_Controller* player = nullptr;
     std::vector<GameObject*> opponents;  ///< the four opponent cars, in car order
     std::vector<Transform*> grid;        ///< the five grid slots, slot 0 at the front
@@ -92,13 +96,14 @@ struct RaceSceneRefs {
 };
 /// "GameController" with the race's controllers: opponents out of a time trial, positions and
 /// results, liveries, the finish menus, the pause control with its menus and the options
-/// panel (race_controls.h), and the braking markers' swap. Opponents without a driver get
-/// one. Leaves the scene's RaceParts behind.
+/// panel (race_controls.h), the braking markers' swap and, in a challenge, the lap reports.
+/// Opponents without a driver get one. Leaves the scene's RaceParts behind.
 GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs);
 
 /// What a race scene's builder made, for the apps and tests that run its race.
 struct RaceParts : SceneSystem {
     explicit RaceParts(Scene&) {}
+    RaceSetup setup;  ///< the race the scene was built for
     Dot_Truck_Controller* player = nullptr;
     std::vector<GameObject*> opponents;  ///< the four opponent cars, in car order
     PositionsController* positions = nullptr;

@@ -13,7 +13,7 @@ namespace torvex {
 
 void RegisterScenes(SceneManager& scenes) {
     RegisterScene(scenes, std::string(scene_names::kTestFixture), BuildFixtureScene);
-    RegisterScene(scenes, std::string(scene_names::kTestCircuit), BuildTestCircuit);
+    RegisterScene(scenes, std::string(scene_names::kTestCircuit), [](Scene& s) { BuildTestCircuit(s); });
     RegisterLotScenes(scenes);
     circuits::RegisterCircuitScenes(scenes);
     menus::RegisterMenuScenes(scenes);

@@ -9,6 +9,7 @@
 #include "race/semaforo.h"
 #include "scenes/looks.h"
 #include "scenes/race_kit.h"
+#include "scenes/race_setup_reader.h"
 #include "track/racing_line.h"
 
 namespace torvex {
@@ -121,7 +122,9 @@ void BuildGates(Scene& scene) {
 
 }  // namespace
 
-void BuildTestCircuit(Scene& scene) {
+void BuildTestCircuit(Scene& scene) { BuildTestCircuit(scene, BeginRace(scene)); }
+
+void BuildTestCircuit(Scene& scene, const RaceSetup& race) {
     BuildRoad(scene);
     BuildWalls(scene);
     BuildGates(scene);
@@ -150,6 +153,8 @@ void BuildTestCircuit(Scene& scene) {
     car.path = &path;
     car.startLamp = gantry.luz1;
     car.hud = hud;
+    car.race = race;
+    refs.setup = race;
     refs.player = &BuildPlayerCar(scene, car);
     for (int i = 1; i <= 4; ++i)
         refs.opponents.push_back(

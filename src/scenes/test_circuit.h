@@ -7,6 +7,7 @@
 //   Finish z = 40 (grid of five behind it, on the straight), DRS z = 60..170, S1 and S2 on the back straight
 //   at z = 150 and z = 50; pit lane x = -15, PIT-IN z = 25, PIT-BOX z = 100, PIT-OUT z = 175
 
+#include "core/race_setup.h"
 #include "platform/engine/math.h"
 
 namespace torvex {
@@ -24,6 +25,8 @@ float LapLength();
 Vector3 CentrePoint(float s, float* headingDeg = nullptr);
 }  // namespace test_circuit
 
+/// The race its set-up from the store says (BeginRace), or the one given.
 void BuildTestCircuit(Scene& scene);
+void BuildTestCircuit(Scene& scene, const RaceSetup& race);
 
 }  // namespace torvex

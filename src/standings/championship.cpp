@@ -13,23 +13,14 @@
 #include "platform/engine/runtime.h"
 #include "platform/prefs/player_prefs.h"
 #include "standings/race_rules.h"
+#include "standings/wallet.h"
 
 namespace torvex {
 
 namespace {
 
-/// The stored int under `key`; nothing when it is absent or holds another type (that one
-/// with a line saying so: a hand-edited or damaged store).
-std::optional<int> StoredInt(std::string_view key) {
-    std::optional<PrefEntry> e = PlayerPrefs().Find(key);
-    if (!e) return std::nullopt;
-    if (e->type() != PrefType::Int) {
-        Log::Write("Championship: " + std::string(key) + " holds a " + std::string(PrefTypeName(e->type())) +
-                   ", not a number; read as absent");
-        return std::nullopt;
-    }
-    return std::get<std::int32_t>(e->value);
-}
+/// The stored int under `key`, any other type read as absent (said in the log).
+std::optional<int> Stored(std::string_view key) { return StoredInt(PlayerPrefs(), key, "Championship"); }
 
 /// The points key of row `k` of the listing order: the player, then opponents 1..4.
 std::string PointsKey(size_t k) {
@@ -66,7 +57,7 @@ void Championship::Start() {
     if (prefs.HasKey(prefkeys::kPointsDriver)) {
         drivers.clear();
         for (size_t k = 0; k < kRows; ++k)
-            drivers.push_back({std::string(kChampionshipDrivers[k]), StoredInt(PointsKey(k)).value_or(0)});
+            drivers.push_back({std::string(kChampionshipDrivers[k]), Stored(PointsKey(k)).value_or(0)});
         Burbuja();
         for (size_t row = 0; row < kRows; ++row) {
             driver[row]->text = drivers[row].driver;
@@ -98,16 +89,22 @@ void Championship::Start() {
 
 void Championship::ReadChamp() {
     std::optional<PrefEntry> e = PlayerPrefs().Find(prefkeys::kChamp);
-    if (e) {
-        std::optional<int> champ = StoredInt(prefkeys::kChamp);
-        if (champ == 1 || champ == 2) return;
-        if (champ) Log::Write("Championship: CHAMP " + std::to_string(*champ) + " is neither 1 nor 2; read as absent");
+    if (!e) {
+        PlayerPrefs().SetInt(prefkeys::kChamp, 1);
+        return;
     }
-    PlayerPrefs().SetInt(prefkeys::kChamp, 1);
+    const bool number = e->type() == PrefType::Int;
+    if (number && (std::get<std::int32_t>(e->value) == 1 || std::get<std::int32_t>(e->value) == 2)) return;
+    // A value that says neither may hide a prize already paid: it is taken as paid, never as
+    // due, and stored so, which writes this line once.
+    Log::Write("Championship: CHAMP " +
+               (number ? std::to_string(std::get<std::int32_t>(e->value)) : "holds a " + std::string(PrefTypeName(e->type()))) +
+               ", neither 1 nor 2; read as the prize paid");
+    PlayerPrefs().SetInt(prefkeys::kChamp, 2);
 }
 
 void Championship::ReadFecha() {
-    std::optional<int> stored = StoredInt(prefkeys::kFecha);
+    std::optional<int> stored = Stored(prefkeys::kFecha);
     fecha = stored.value_or(0);
     if (fecha >= 1) return;
     // Absent or 0 is a championship not yet begun: it begins at round 1, stored so that the
@@ -137,8 +134,7 @@ void Championship::FinishChamp() {
     for (size_t row = 0; row < std::size(kPrize) && row < drivers.size(); ++row) {
         if (drivers[row].driver != kChampionshipDrivers[0]) continue;
         prize = kPrize[row];
-        auto& prefs = PlayerPrefs();
-        prefs.SetInt(prefkeys::kCoins, prefs.GetInt(prefkeys::kCoins) + prize);
+        Wallet().Earn(prize);
         if (prizeText) {
             static const char* kTitle[] = {"Champion!", "Runner-up!", "Third place!"};
             prizeText->text = std::string(kTitle[row]) + " +" + std::to_string(prize) + " coins";
@@ -168,7 +164,7 @@ void Championship::ShowRound() {
 }
 
 void Championship::ShowCoins() {
-    if (coinsText) coinsText->text = std::to_string(PlayerPrefs().GetInt(prefkeys::kCoins));
+    if (coinsText) coinsText->text = std::to_string(Wallet().Balance());
 }
 
 void Championship::NextRace() {

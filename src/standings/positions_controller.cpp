@@ -1,25 +1,28 @@
 #include "standings/positions_controller.h"
 
 #include "core/prefs_keys.h"
-#include "core/race_type.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
+#include "platform/engine/time.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/render/livery.h"
 #include "platform/ui/widgets.h"
+#include "standings/wallet.h"
 #include "track/race_car.h"
 
 namespace torvex {
 
 namespace {
 constexpr size_t kOpponents = 4;
-constexpr size_t kPlayerSlot = 4;
+constexpr size_t kPlayerSlot = CarResult::kPlayerCar;
 }  // namespace
 
 RaceCar* PositionsController::player() const { return cars[kPlayerSlot]->GetComponent<RaceCar>(); }
 
-RaceCar* PositionsController::opponent(size_t i) const { return cars[i]->GetComponent<RaceCar>(); }
+RaceCar* PositionsController::opponent(size_t i) const { return car(i); }
+
+RaceCar* PositionsController::car(size_t i) const { return cars[i]->GetComponent<RaceCar>(); }
 
 void PositionsController::PlaceOnSlot(GameObject& car, const Transform& slot) {
     Vector3 from = car.transform().position();
@@ -34,10 +37,13 @@ void PositionsController::Start() {
     TORVEX_ASSERT(positionsTrack.size() == cars.size(), "a grid slot for every car");
     for (size_t i = 0; i < cars.size(); ++i)
         TORVEX_ASSERT(cars[i] && cars[i]->GetComponent<RaceCar>() && positionsTrack[i], "every car and slot is set");
-    auto& prefs = PlayerPrefs();
-    laps = prefs.GetInt(prefkeys::kLaps);
+    laps = setup.laps;
     if (textLaps) textLaps->text = "LAPS: 0 / " + std::to_string(laps);
-    type = prefs.HasKey(prefkeys::kTipoCarrera) ? prefs.GetInt(prefkeys::kTipoCarrera) : 1;
+    type = setup.type;
+    startStep = time().fixedStepCount;
+    finishedAt.assign(cars.size(), std::nullopt);
+    for (size_t i = 0; i < cars.size(); ++i)
+        car(i)->onLap.AddListener([this, i](const LapDone& lap) { OnLap(i, lap); });
 
     auto deactivateOpponents = [this] {
         for (size_t i = 0; i < kOpponents; ++i) cars[i]->SetActive(false);
@@ -50,19 +56,16 @@ void PositionsController::Start() {
         case RaceType::TimeTrialMulti:
         case RaceType::Challenge:
             deactivateOpponents();
-            laps = 999;
             if (textLaps) textLaps->text = "LAPS: 0 / -";
             break;
         case RaceType::Championship:
             Log::Write("Championship");
             StartPositionChampionship();
-            laps = 3;
             if (textLaps) textLaps->text = "LAPS: 0 / 3";
             break;
         case RaceType::RaceMulti:
             deactivateOpponents();
             cars[kPlayerSlot]->SetActive(false);
-            laps = 999;
             if (textLaps) textLaps->text = "LAPS: 0 / -";
             break;
         default:
@@ -111,11 +114,18 @@ void PositionsController::GridPosition() {
 
 void PositionsController::Update() {
     Finish();
-    if (type == RaceType::Race || type == RaceType::Championship) CalculatePositionPlayer();
+    // Once the race is over the places are the result's.
+    if (setup.ranked() && !result_) CalculatePositionPlayer();
+}
+
+void PositionsController::OnLap(size_t i, const LapDone& lap) {
+    // The cars are stopped once the race is over: a lap after it is not in the race.
+    if (!llegada || lap.lap != laps || finishedAt[i]) return;
+    finishedAt[i] = time().fixedStepCount;
 }
 
 void PositionsController::Finish() {
-    if (type != RaceType::Race && type != RaceType::Championship) return;
+    if (!setup.ranked()) return;
     RaceCar* p = player();
     if (p->RaceProgress().laps != laps || !llegada) return;
     Log::Write("Llegada");
@@ -127,66 +137,70 @@ void PositionsController::Finish() {
         o->enabled = false;
         if (auto* a = o->GetComponent<AudioSource>()) a->SetVolume(0);
     }
+    // A distance of no laps is done without a crossing.
+    if (!finishedAt[kPlayerSlot]) finishedAt[kPlayerSlot] = time().fixedStepCount;
+    CalculateFinishPosition();
+    if (type == RaceType::Race) CalculateCoins();
+    if (textPosition) textPosition->text = "Position: " + std::to_string(result_->player().place) + "/ 5";
 }
 
-std::vector<Progress> PositionsController::OpponentProgress(std::vector<RaceCar*>& opponents) const {
+std::vector<Progress> PositionsController::OpponentProgress() const {
     std::vector<Progress> out;
-    opponents.clear();
-    for (size_t i = 0; i < kOpponents; ++i) {
-        opponents.push_back(opponent(i));
-        out.push_back(opponents.back()->RaceProgress());
-    }
+    for (size_t i = 0; i < kOpponents; ++i) out.push_back(opponent(i)->RaceProgress());
     return out;
 }
 
 void PositionsController::CalculatePositionPlayer() {
     RaceCar* p = player();
-    std::vector<RaceCar*> others;
-    int position = LivePosition(p->RaceProgress(), OpponentProgress(others));
+    int position = LivePosition(p->RaceProgress(), OpponentProgress());
     p->SetRacePosition(position);
     if (textPosition) textPosition->text = "Position: " + std::to_string(position) + "/ 5";
 }
 
-void PositionsController::CalculatePositionTime() {
-    RaceCar* p = player();
-    const Progress me = p->RaceProgress();
-    if (actualSector == me.check) return;
-    actualSector = me.check;
-    std::vector<RaceCar*> others;
-    positionDriver = 1;
-    for (const Progress& o : OpponentProgress(others)) {
-        if (AheadOnSectorTime(o, me)) {
-            positionDriver += 1;
-            Log::Write("Posicion: " + std::to_string(positionDriver));
-        }
-    }
-    p->SetRacePosition(positionDriver);
-}
-
 void PositionsController::CalculateFinishPosition() {
-    RaceCar* p = player();
-    std::vector<RaceCar*> others;
-    std::vector<int> places = FinishPositions(p->RacePosition(), OpponentProgress(others));
-    for (size_t i = 0; i < others.size(); ++i) {
-        others[i]->SetRacePosition(places[i]);
-        Log::Write("El auto IA: " + others[i]->gameObject().name + " finalizo en la posicion: " +
-                   std::to_string(places[i]));
+    if (result_) return;
+    std::vector<Runner> runners;
+    for (size_t i = 0; i < cars.size(); ++i) runners.push_back({car(i)->RaceProgress(), finishedAt[i]});
+    RaceResult r;
+    const std::vector<size_t> order = FinishingOrder(runners);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
+        const RaceCar* c = car(i);
+        CarResult e;
+        e.car = static_cast<int>(i);
+        // The championship's names: the player first, then the opponents in car order.
+        e.driver = std::string(kChampionshipDrivers[i == kPlayerSlot ? 0 : i + 1]);
+        e.place = static_cast<int>(k) + 1;
+        e.laps = runners[i].progress.laps;
+        if (finishedAt[i])
+            e.raceTime = static_cast<float>(static_cast<double>(*finishedAt[i] + 1 - startStep) * time().fixedDeltaTime);
+        e.bestLap = c->RaceBestLap();
+        if (type == RaceType::Race && i == kPlayerSlot) e.coins = CoinsFor(e.place);
+        if (type == RaceType::Championship) e.points = PointsFor(e.place);
+        r.cars.push_back(std::move(e));
     }
-    Log::Write("Mi posicion: " + std::to_string(p->RacePosition()));
+    result_ = std::move(r);
+    for (const CarResult& e : result_->cars) car(static_cast<size_t>(e.car))->SetRacePosition(e.place);
+    for (size_t i = 0; i < kOpponents; ++i)
+        Log::Write("El auto IA: " + cars[i]->name + " finalizo en la posicion: " +
+                   std::to_string(result_->of(static_cast<int>(i)).place));
+    Log::Write("Mi posicion: " + std::to_string(result_->player().place));
 }
 
 void PositionsController::CalculatePositionChampion() {
     // Every press of "Next race" comes here, also while the next scene fails to load: the
     // round counts once.
     if (championScored) return;
+    if (!result_) {
+        Log::Write("Championship race not scored: it is not over");
+        return;
+    }
     championScored = true;
-    RaceCar* p = player();
     auto& prefs = PlayerPrefs();
-    auto points = PointsFor;
-    prefs.SetInt(prefkeys::kPointsDriver, pointsPlayer + points(p->RacePosition()));
+    prefs.SetInt(prefkeys::kPointsDriver, pointsPlayer + result_->player().points);
     const int base[4] = {pointsIA1, pointsIA2, pointsIA3, pointsIA4};
     for (size_t i = 0; i < kOpponents; ++i)
-        prefs.SetInt(prefkeys::PointsIAKey(static_cast<int>(i) + 1), base[i] + points(opponent(i)->RacePosition()));
+        prefs.SetInt(prefkeys::PointsIAKey(static_cast<int>(i) + 1), base[i] + result_->of(static_cast<int>(i)).points);
     prefs.SetInt(prefkeys::kFecha, prefs.GetInt(prefkeys::kFecha) + 1);
     Log::Write("Puntos:");
     Log::Write("YO: " + std::to_string(pointsPlayer));
@@ -195,17 +209,9 @@ void PositionsController::CalculatePositionChampion() {
 }
 
 void PositionsController::CalculateCoins() {
-    RaceCar* p = player();
-    if (coinsBool && p->RaceProgress().laps == laps) {
-        int position = p->RacePosition();
-        int reward = CoinsFor(position);
-        p->SetCoins(reward);
-        if (reward > 0) {
-            auto& prefs = PlayerPrefs();
-            prefs.SetInt(prefkeys::kCoins, prefs.GetInt(prefkeys::kCoins) + reward);
-        }
-    }
+    if (!coinsBool || !result_) return;
     coinsBool = false;
+    if (const int reward = result_->player().coins; reward > 0) Wallet().Earn(reward);
 }
 
 }  // namespace torvex

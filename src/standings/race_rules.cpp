@@ -1,5 +1,6 @@
 #include "standings/race_rules.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace torvex {
@@ -17,28 +18,24 @@ int LivePosition(const Progress& player, std::span<const Progress> opponents) {
     return p;
 }
 
-bool AheadOnSectorTime(const Progress& other, const Progress& player) {
-    if (other.laps > player.laps) return true;
-    return other.laps == player.laps && other.check == player.check && player.totalTime > other.totalTime;
+bool AheadOnTrack(const Progress& a, const Progress& b) {
+    if (a.laps != b.laps) return a.laps > b.laps;
+    if (a.check != b.check) return a.check > b.check;
+    return Ahead(a, b);
 }
 
-int SectorPosition(const Progress& player, std::span<const Progress> opponents) {
-    int p = 1;
-    for (const Progress& o : opponents) p += AheadOnSectorTime(o, player);
-    return p;
-}
-
-std::vector<int> FinishPositions(int playerPosition, std::span<const Progress> opponents) {
-    std::vector<int> places;
-    for (const Progress& a : opponents) {
-        int place = 4;
-        for (const Progress& b : opponents)
-            if (Ahead(a, b)) --place;
-        places.push_back(place);
-    }
-    for (int& place : places)
-        if (place >= playerPosition) ++place;
-    return places;
+std::vector<size_t> FinishingOrder(std::span<const Runner> runners) {
+    std::vector<size_t> order(runners.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [runners](size_t i, size_t j) {
+        const Runner& a = runners[i];
+        const Runner& b = runners[j];
+        if (a.finishedAt.has_value() != b.finishedAt.has_value()) return a.finishedAt.has_value();
+        if (a.finishedAt && *a.finishedAt != *b.finishedAt) return *a.finishedAt < *b.finishedAt;
+        // Both past the line in one step, or both still racing.
+        return AheadOnTrack(a.progress, b.progress);
+    });
+    return order;
 }
 
 std::array<int, 5> ChampionshipGridOrder(const std::array<int, 5>& points) {

@@ -1,8 +1,9 @@
 #pragma once
-// The rules that decide race results, on plain numbers: who is ahead, live and finishing
-// positions, the championship grid, points and coins.
+// The rules that decide race results, on plain numbers: who is ahead, the live position, the
+// finishing order, the championship grid, points and coins.
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,16 +18,20 @@ bool Ahead(const Progress& a, const Progress& b);
 /// The player's live position 1..5: behind every opponent it is not strictly ahead of.
 int LivePosition(const Progress& player, std::span<const Progress> opponents);
 
-/// `other` passed the player's last gate earlier on the same lap, or has done more laps (a car
-/// that has lapped the player finished ahead of it).
-bool AheadOnSectorTime(const Progress& other, const Progress& player);
-/// The player's position by sector time: 1 plus the opponents ahead on sector time.
-int SectorPosition(const Progress& player, std::span<const Progress> opponents);
+/// Ahead on the track among cars still racing: more laps, else a later gate, else as Ahead.
+bool AheadOnTrack(const Progress& a, const Progress& b);
 
-/// Opponents' finishing positions around the player's `playerPosition`: ranked 1..4 among
-/// themselves (identical progress shares a number), then moved one back from the player's
-/// place on, so that together they fill 1..5.
-std::vector<int> FinishPositions(int playerPosition, std::span<const Progress> opponents);
+/// One car as the finishing order sees it.
+struct Runner {
+    Progress progress;
+    /// The physics step in which it completed the race distance; none while it is still racing.
+    std::optional<long> finishedAt;
+};
+
+/// The finishing order, as indices into `runners`: first every car that completed the race
+/// distance, in the order they crossed the line (in one physics step, the one further past it
+/// first); then the others, AheadOnTrack. Cars tied on all of it keep their order in the list.
+std::vector<size_t> FinishingOrder(std::span<const Runner> runners);
 
 inline constexpr std::array<std::string_view, 5> kChampionshipDrivers = {"You", "Tiko", "Rovan", "Bexo", "Quen"};
 

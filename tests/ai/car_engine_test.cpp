@@ -6,7 +6,6 @@
 
 #include "ai/car_engine.h"
 #include "core/names.h"
-#include "core/prefs_keys.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
@@ -116,14 +115,12 @@ TEST_F(CarEngineTest, SensorsSteerAwayFromWhatTheySee) {
 
 TEST_F(CarEngineTest, BrakesAboveTheNodeSpeedPlusTheDifficultyAllowance) {
     struct Case {
-        int difficulty;  // 0: no key
+        int difficulty;
         float allowance;
         float brakesAbove;
-    } cases[] = {{0, 0, 12}, {1, 0, 12}, {2, 1.5f, 13.5f}, {3, 3, 15}};
+    } cases[] = {{1, 0, 12}, {2, 1.5f, 13.5f}, {3, 3, 15}};
     for (const auto& c : cases) {
-        prefs.DeleteAll();
-        if (c.difficulty) prefs.SetInt(prefkeys::kDifficulty, c.difficulty);
-        Build({}, {{0, 0, 100}}, {12});
+        Build({}, {{0, 0, 100}}, {12}, [&c](CarEngine& e) { e.setup.difficulty = c.difficulty; });
         rt.RunFrames(1);
         EXPECT_EQ(ai->allowance(), c.allowance);
         auto* body = ai->GetComponent<Rigidbody>();

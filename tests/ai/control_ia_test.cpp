@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ai/control_ia.h"
-#include "core/prefs_keys.h"
 #include "support/game_context.h"
 
 namespace torvex {
@@ -12,10 +11,9 @@ protected:
     std::vector<GameObject*> opponents;
 
     void Load(int raceType) {
-        prefs.DeleteAll();
-        if (raceType) prefs.SetInt(prefkeys::kTipoCarrera, raceType);
-        rt.scenes().Register("field", [this](Scene& s) {
+        rt.scenes().Register("field", [this, raceType](Scene& s) {
             auto& control = s.CreateObject("GameController").AddComponent<ControlIA>();
+            control.setup.type = raceType;
             opponents.clear();
             for (int i = 1; i <= 4; ++i) opponents.push_back(&s.CreateObject("CarIA" + std::to_string(i)));
             control.car1 = opponents[0];
@@ -29,9 +27,9 @@ protected:
 
 TEST_F(ControlIATest, OpponentsLeaveOnlyTheTimeTrial) {
     struct Case {
-        int raceType;  // 0: no key
+        int raceType;
         bool active;
-    } cases[] = {{2, false}, {1, true}, {3, true}, {4, true}, {6, true}, {0, true}};
+    } cases[] = {{2, false}, {1, true}, {3, true}, {4, true}, {6, true}};
     for (const auto& c : cases) {
         Load(c.raceType);
         for (GameObject* car : opponents) EXPECT_EQ(car->activeSelf(), c.active) << c.raceType;

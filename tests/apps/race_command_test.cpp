@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -142,16 +143,42 @@ TEST_F(RaceCommandTest, ANamedStoreThatCannotBeUsedIsAnErrorNotAThrowaway) {
     }
 }
 
-TEST_F(RaceCommandTest, EveryCarHasItsFinishingPlaceInASingleRace) {
-    auto j = Race({"--circuit", "TestCircuit", "--laps", "2", "--seed", "4", "--json"}).json();
-    ASSERT_TRUE(j["finished"]);
-    std::vector<int> places = {j["player"]["position"].get<int>()};
-    for (const auto& o : j["opponents"]) places.push_back(o["position"]);
-    std::sort(places.begin(), places.end());
-    // Opponents level with each other may share a place; none is left at 0.
-    EXPECT_GE(places.front(), 1) << j;
-    EXPECT_LE(places.back(), 5) << j;
-    EXPECT_EQ(std::count(places.begin(), places.end(), j["player"]["position"].get<int>()), 1) << j;
+TEST_F(RaceCommandTest, EveryCarsPlaceIsTheOrderOverTheLineAndThePlayerIsPaidForIts) {
+    // Italia, seed 10, was the report of a player shown and paid as 4th behind four opponents
+    // that had all finished (past bug).
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--circuit", "TestCircuit", "--laps", "2", "--seed", "4"},
+             {"--circuit", "14", "--laps", "3", "--difficulty", "3", "--seed", "10"}}) {
+        std::filesystem::remove(prefs);
+        std::vector<std::string> withJson = args;
+        withJson.push_back("--json");
+        auto j = Race(withJson).json();
+        ASSERT_TRUE(j["finished"]) << j;
+        struct Car {
+            int place;
+            std::optional<double> time;
+        };
+        std::vector<Car> cars;
+        auto add = [&cars](const nlohmann::json& c) {
+            cars.push_back({c["position"].get<int>(),
+                            c["race_time"].is_null() ? std::nullopt : std::optional<double>(c["race_time"].get<double>())});
+        };
+        add(j["player"]);
+        for (const auto& o : j["opponents"]) add(o);
+        std::sort(cars.begin(), cars.end(), [](const Car& a, const Car& b) { return a.place < b.place; });
+        for (size_t k = 0; k < cars.size(); ++k) EXPECT_EQ(cars[k].place, static_cast<int>(k) + 1) << j;
+        ASSERT_TRUE(j["player"]["race_time"].is_number()) << "the player finished";
+        for (size_t k = 1; k < cars.size(); ++k) {
+            // The timed ones first, in the order of their times; the ones still racing after.
+            if (cars[k].time) {
+                ASSERT_TRUE(cars[k - 1].time) << j;
+                EXPECT_LE(*cars[k - 1].time, *cars[k].time) << j;
+            }
+        }
+        const int reward[] = {0, 100, 50, 25, 0, 0};
+        EXPECT_EQ(j["player"]["coins"], reward[j["player"]["position"].get<int>()]) << j;
+        EXPECT_EQ(j["coins_balance"], j["player"]["coins"]) << j;
+    }
 }
 
 TEST_F(RaceCommandTest, BadArgumentsGiveOneLineAndStatusTwo) {

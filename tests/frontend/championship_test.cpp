@@ -174,6 +174,38 @@ TEST_F(ChampionshipScreen, TheSeasonsEndPaysThePrizeByFinalPlaceOnceAndTheChampi
     }
 }
 
+TEST_F(ChampionshipScreen, ACHAMPThatSaysNeitherDueNorPaidNeverPaysThePrizeAgain) {
+    // Past bug: such a value was read as absent, stored as 1, and the prize paid once more.
+    struct Case {
+        const char* what;
+        std::function<void(PreferenceStore&)> spoil;
+    } cases[] = {
+        {"CHAMP 3", [](PreferenceStore& p) { p.SetInt(prefkeys::kChamp, 3); }},
+        {"CHAMP 0", [](PreferenceStore& p) { p.SetInt(prefkeys::kChamp, 0); }},
+        {"CHAMP a string", [](PreferenceStore& p) { p.SetString(prefkeys::kChamp, "1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteAll();
+        Store(prefs, {300, 200, 100, 50, 25}, 22);  // over, the player champion
+        c.spoil(prefs);
+        prefs.SetInt(prefkeys::kCoins, 40);
+        LogCapture log;
+        ToMainMenu();
+        Press({"Play", "Championship"});
+        ASSERT_TRUE(ui.Expect("Championship"));
+        EXPECT_EQ(Screen<Championship>().prizePaid(), 0);
+        EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 40);
+        EXPECT_EQ(prefs.GetInt(prefkeys::kChamp), 2);
+        EXPECT_TRUE(TrophyShown()) << "the final table is still the player's";
+        Open();
+        EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 40);
+        int said = 0;
+        for (const std::string& line : log.lines()) said += line.starts_with("Championship: CHAMP");
+        EXPECT_EQ(said, 1) << "said once";
+    }
+}
+
 TEST_F(ChampionshipScreen, RestartBeginsANewChampionshipFromAustraliaWithEveryPointGone) {
     Open().TestPoints();  // a finished championship the player leads
     Open();

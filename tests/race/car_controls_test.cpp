@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/prefs_keys.h"
 #include "support/circuit_context.h"
 #include "platform/input/virtual_input.h"
 #include "platform/audio/audio_source.h"

@@ -40,12 +40,11 @@ protected:
         useService = std::make_unique<ScopedRaceWebService>(*service);
     }
     void LoadChallenge() {
-        prefs.SetString(prefkeys::kChallengeId, "Winter Cup");
-        prefs.SetString(prefkeys::kChallengeTrack, "MonacoGP");
-        prefs.SetString(prefkeys::kChallengeUsername, "Ana & Bo");
-        prefs.SetString(prefkeys::kChallengeUserId, "4821");
-        prefs.SetFloat(prefkeys::kChallengeBestTime, 65.5f);
-        Load(6);
+        RaceSetup challenge;
+        challenge.type = RaceType::Challenge;
+        challenge.laps = kEndlessLaps;
+        challenge.challenge = {"Winter Cup", "MonacoGP", "Ana & Bo", "4821", 65.5f};
+        Load(challenge);
     }
     void Lap(float seconds) {
         Enter("S2");

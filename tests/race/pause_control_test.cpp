@@ -9,6 +9,7 @@
 #include "platform/input/virtual_input.h"
 #include "platform/ui/ui_navigator.h"
 #include "platform/ui/widgets.h"
+#include "core/prefs_keys.h"
 #include "support/circuit_context.h"
 
 namespace torvex {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/prefs_keys.h"
 #include "race/semaforo.h"
 #include "support/game_context.h"
 
@@ -13,10 +12,10 @@ protected:
     std::vector<Light*> lamps;
 
     void Load(int raceType) {
-        prefs.SetInt(prefkeys::kTipoCarrera, raceType);
-        rt.scenes().Register("grid", [this](Scene& s) {
+        rt.scenes().Register("grid", [this, raceType](Scene& s) {
             auto& g = s.CreateObject("Semaforo");
             gantry = &g.AddComponent<Semaforo>();
+            gantry->setup.type = raceType;
             lamps.clear();
             Light** slots[] = {&gantry->luz1, &gantry->luz2, &gantry->luz3, &gantry->luz4,
                                &gantry->luz5, &gantry->luz6, &gantry->luz7, &gantry->luz8};
@@ -55,7 +54,6 @@ TEST_F(SemaforoTest, ByRaceType) {
         {1, 8}, {3, 8}, {5, 8},
         {6, 8},  // a challenge waits its three seconds like a race
         {2, 0}, {4, 0},  // time trials start at once
-        {0, 8},  // no stored mode
     };
     for (const auto& c : cases) {
         Load(c.raceType);

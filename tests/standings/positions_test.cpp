@@ -6,13 +6,16 @@
 
 #include "ai/car_engine.h"
 #include "ai/skin_cars.h"
+#include "core/prefs_keys.h"
 #include "support/circuit_context.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/log.h"
 #include "platform/render/livery.h"
 #include "platform/ui/widgets.h"
+#include "platform/physics/collider.h"
 #include "race/finish_race.h"
 #include "standings/positions_controller.h"
+#include "standings/race_rules.h"
 
 namespace torvex {
 namespace {
@@ -29,6 +32,14 @@ protected:
             Enter("Finish");
         }
     }
+    /// Opponent `i` (1..4) completes `n` laps, as its collider would report the gates.
+    void OpponentLaps(int i, int n) {
+        auto* ai = Opponent(i).GetComponent<CarEngine>();
+        for (int k = 0; k < n; ++k) {
+            ai->OnTriggerEnter(*Object("S2").GetComponent<Collider>());
+            ai->OnTriggerEnter(*Object("Finish").GetComponent<Collider>());
+        }
+    }
     static bool At(const GameObject& car, const Vector3& slot) {
         Vector3 p = car.transform().position();
         return std::abs(p.x - slot.x) < 0.5f && std::abs(p.z - slot.z) < 0.5f;
@@ -37,11 +48,10 @@ protected:
 
 TEST_F(Positions, SetUpByRaceType) {
     struct Case {
-        int raceType;  // 0: no key, a single race
+        int raceType;
         bool opponents, player;
         const char* lapsText;
     } cases[] = {
-        {0, true, true, "LAPS: 0 / 5"},
         {1, true, true, "LAPS: 0 / 5"},
         {2, false, true, "LAPS: 0 / -"},
         {4, false, true, "LAPS: 0 / -"},
@@ -50,13 +60,7 @@ TEST_F(Positions, SetUpByRaceType) {
         {3, true, true, "LAPS: 0 / 3"},  // a championship race is 3 laps whatever is stored
     };
     for (const auto& c : cases) {
-        prefs.DeleteAll();
         Load(c.raceType, 5);
-        if (c.raceType == 0) {
-            prefs.DeleteKey(prefkeys::kTipoCarrera);
-            ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
-            Frames(1);
-        }
         for (int i = 1; i <= 4; ++i) EXPECT_EQ(Opponent(i).activeSelf(), c.opponents) << c.raceType;
         EXPECT_EQ(rt.scenes().active().FindIncludingInactive("Torvex2018")->activeSelf(), c.player) << c.raceType;
         EXPECT_EQ(Controller().textLaps->text, c.lapsText) << c.raceType;
@@ -209,49 +213,107 @@ TEST_F(Positions, TheRaceDisplayHasOneLapCounterAndItIsLive) {
     EXPECT_EQ(counters[0]->text, "Laps: 2/ 3");
 }
 
-TEST_F(Positions, CoinsByPositionPaidOnlyOnce) {
+TEST_F(Positions, ThePlaceShownAndPaidIsTheOrderOverTheLine) {
+    // Past bug: an opponent that had finished and passed "S1" again was not counted, so a
+    // player behind all four was shown and paid as 1st to 4th.
     struct Case {
-        int position, coins;
-    } cases[] = {{1, 100}, {2, 50}, {3, 25}, {4, 0}, {5, 0}};
+        int before;  // opponents over the line first, CarIA1 first
+        int place, coins;
+    } cases[] = {{0, 1, 100}, {1, 2, 50}, {2, 3, 25}, {3, 4, 0}, {4, 5, 0}};
     for (const auto& c : cases) {
         prefs.SetInt(prefkeys::kCoins, 1000);
         Load(1, 1);
+        for (int i = 1; i <= c.before; ++i) {
+            OpponentLaps(i, 1);
+            Frames(1);
+            // On into its next lap, past the first sector gate.
+            Opponent(i).GetComponent<CarEngine>()->OnTriggerEnter(*Object("S1").GetComponent<Collider>());
+        }
         CompleteLaps(1);
-        car->setPosition(c.position);
-        Controller().CalculateCoins();
-        car->setPosition(1);
-        Controller().CalculateCoins();  // a second call pays nothing
-        EXPECT_EQ(car->GetCoins(), c.coins) << c.position;
-        EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 1000 + c.coins) << c.position;
+        Frames(31);
+        ASSERT_TRUE(Finish().shown()) << c.before;
+        const RaceResult* result = Controller().result();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->player().place, c.place) << c.before;
+        EXPECT_EQ(car->getPosition(), c.place);
+        EXPECT_EQ(Finish().textPositionRace->text, "#" + std::to_string(c.place) + "\n\n" + std::to_string(c.coins));
+        EXPECT_EQ(Controller().textPosition->text, "Position: " + std::to_string(c.place) + "/ 5");
+        EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 1000 + c.coins) << c.before;
+        // The table in the same order: the earlier finishers in turn, then the player.
+        for (int row = 0; row < c.before; ++row) {
+            EXPECT_EQ(Finish().results[static_cast<size_t>(row)].driver->text, kChampionshipDrivers[static_cast<size_t>(row) + 1]);
+            EXPECT_EQ(Opponent(row + 1).GetComponent<CarEngine>()->GetPosition(), row + 1);
+        }
+        EXPECT_EQ(Finish().results[static_cast<size_t>(c.place) - 1].driver->text, "You");
+        Controller().CalculateCoins();  // again: paid once
+        Frames(5);
+        EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 1000 + c.coins) << c.before;
     }
 }
 
-TEST_F(Positions, NoCoinsBeforeTheRaceIsRun) {
+TEST_F(Positions, TheResultTimesTheFinishersAndLeavesTheOthersUntimed) {
+    Load(1, 2);
+    Frames(120);
+    OpponentLaps(2, 2);  // over the line 2 s after the start
+    Frames(60);
+    CompleteLaps(2);     // 1 s later
+    OpponentLaps(3, 1);
+    Frames(1);
+    const RaceResult* result = Controller().result();
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->cars.size(), 5u);
+    EXPECT_EQ(result->cars[0].driver, "Rovan");
+    EXPECT_EQ(result->cars[1].driver, "You");
+    EXPECT_EQ(result->cars[2].driver, "Bexo") << "a lap done beats none";
+    const CarResult& rovan = result->cars[0];
+    const CarResult& me = result->cars[1];
+    ASSERT_TRUE(rovan.raceTime && me.raceTime);
+    EXPECT_NEAR(*me.raceTime - *rovan.raceTime, 1.0f, 1e-3f);
+    EXPECT_NEAR(*me.raceTime, car->raceClock(), 0.02f) << "the time since the scene started";
+    EXPECT_FALSE(result->cars[2].raceTime);
+    EXPECT_EQ(result->cars[2].laps, 1);
+    for (const CarResult& e : result->cars) EXPECT_EQ(e.points, 0) << "a single race scores no points";
+}
+
+TEST_F(Positions, NoCoinsBeforeTheRaceIsOverAndTheRewardOnceItIs) {
     Load(1, 3);
     CompleteLaps(1);
-    car->setPosition(1);
     Controller().CalculateCoins();
-    CompleteLaps(2);
-    Controller().CalculateCoins();  // decided by the first call, even an early one
     EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 0);
+    EXPECT_EQ(Controller().result(), nullptr);
+    Controller().CalculatePositionChampion();
+    EXPECT_FALSE(Controller().championshipScored()) << "a round not over is not scored";
+    CompleteLaps(2);
+    Frames(1);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 100);
 }
 
 TEST_F(Positions, ChampionshipPointsAddToTheStartOfRaceTotalsAndFechaAdvancesByOne) {
     prefs.SetInt(prefkeys::kPointsDriver, 30);
     for (int i = 1; i <= 4; ++i) prefs.SetInt(prefkeys::PointsIAKey(i), 10 * i);
     prefs.SetInt(prefkeys::kFecha, 7);
+    prefs.SetInt(prefkeys::kCoins, 5);
     Load(3);
     prefs.SetInt(prefkeys::kPointsDriver, 999);  // what is stored meanwhile doesn't count
-    car->setPosition(3);
-    int opponentPlaces[4] = {1, 2, 4, 5};
-    for (int i = 1; i <= 4; ++i) Opponent(i).GetComponent<CarEngine>()->SetPosition(opponentPlaces[i - 1]);
+    // Tiko and Rovan over the line first, then the player; Quen a lap behind, Bexo two.
+    OpponentLaps(1, 3);
+    Frames(1);
+    OpponentLaps(2, 3);
+    OpponentLaps(4, 2);
+    OpponentLaps(3, 1);
+    Frames(1);
+    CompleteLaps(3);
+    Frames(31);
+    ASSERT_TRUE(Finish().shown());
+    EXPECT_EQ(Finish().textPositionChamp->text, "#3");
     Controller().CalculatePositionChampion();
     EXPECT_EQ(prefs.GetInt(prefkeys::kPointsDriver), 30 + 18);
     EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(1)), 10 + 25);
     EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(2)), 20 + 20);
-    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(3)), 30 + 15);
-    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(4)), 40 + 10);
+    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(3)), 30 + 10);
+    EXPECT_EQ(prefs.GetInt(prefkeys::PointsIAKey(4)), 40 + 15);
     EXPECT_EQ(prefs.GetInt(prefkeys::kFecha), 8);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kCoins), 5) << "a championship race pays no coins";
 }
 
 TEST_F(Positions, NothingEndsATimeTrial) {
@@ -264,10 +326,12 @@ TEST_F(Positions, NothingEndsATimeTrial) {
 }
 
 TEST_F(Positions, SingleRaceOpponentsWearFourDifferentLiveriesFromTheirBand) {
+    RaceSetup race;
+    race.livery = 7;
     for (int seed = 1; seed <= 20; ++seed) {
-        rt.random().Seed(static_cast<uint64_t>(seed));
-        prefs.SetInt(prefkeys::kSkin, 7);
-        Load(1);
+        race.seed = static_cast<uint64_t>(seed);
+        rt.random().Seed(race.seed);  // what the scene's builder does with it
+        Load(race);
         EXPECT_EQ(car->GetComponent<LiveryRenderer>()->livery, 6);
         std::set<int> worn;
         for (int i = 1; i <= 4; ++i) {
@@ -278,9 +342,6 @@ TEST_F(Positions, SingleRaceOpponentsWearFourDifferentLiveriesFromTheirBand) {
         }
         EXPECT_EQ(worn.size(), 4u) << "seed " << seed;
     }
-    prefs.DeleteKey(prefkeys::kSkin);
-    Load(1);
-    EXPECT_EQ(car->GetComponent<LiveryRenderer>()->livery, 0);
 }
 
 }  // namespace

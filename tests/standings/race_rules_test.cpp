@@ -5,9 +5,7 @@
 namespace torvex {
 namespace {
 
-Progress At(int laps, int node, float distance, int check = 0, float time = 0) {
-    return {laps, check, time, node, distance};
-}
+Progress At(int laps, int node, float distance, int check = 0) { return {laps, check, node, distance}; }
 
 TEST(RaceRules, AheadMeansStrictlyAhead) {
     struct Case {
@@ -39,34 +37,38 @@ TEST(RaceRules, LivePositionPutsThePlayerBehindEveryTie) {
     for (const auto& c : cases) EXPECT_EQ(LivePosition(c.player, c.opponents), c.position) << c.why;
 }
 
-TEST(RaceRules, SectorPositionCountsOnlyTheSameLapAndGate) {
-    Progress player = At(3, 2, 0, 0, 95.0f);  // at the finish: lap 3, gate 0, clock 95 s
-    std::vector<Progress> opponents = {
-        At(3, 0, 0, 0, 0.0f),     // just over the line: its stamp restarts at 0, so it counts
-        At(3, 0, 0, 1, 20.0f),    // already past S1: another gate
-        At(2, 0, 0, 0, 0.0f),     // a lap down
-        At(3, 0, 0, 0, 96.0f),    // a later stamp
-    };
-    EXPECT_EQ(SectorPosition(player, opponents), 2);
-    // A car that has lapped the player is ahead whatever its gate and stamp.
-    opponents.push_back(At(4, 0, 0, 1, 30.0f));
-    EXPECT_EQ(SectorPosition(player, opponents), 3);
-    EXPECT_EQ(SectorPosition(player, {}), 1);
-}
-
-TEST(RaceRules, FinishPositionsFillOneToFiveAroundThePlayer) {
+TEST(RaceRules, TheFinishingOrderIsTheOrderOverTheLineThenTheTrack) {
+    // A three-lap race on a line of 100 nodes; node 0 lies just past the finish line. Cars 0..3
+    // are the opponents, 4 the player, as the positions controller lists them.
+    const Progress kOver = At(3, 0, 6);  // just past the line after its third lap
     struct Case {
-        int player;
-        std::vector<Progress> opponents;
-        std::vector<int> places;
+        const char* why;
+        std::vector<Runner> runners;
+        std::vector<size_t> order;
     } cases[] = {
-        {1, {At(2, 50, 1), At(2, 40, 1), At(2, 30, 1), At(2, 20, 1)}, {2, 3, 4, 5}},
-        {3, {At(2, 50, 1), At(2, 40, 1), At(2, 30, 1), At(2, 20, 1)}, {1, 2, 4, 5}},
-        {5, {At(2, 20, 1), At(2, 40, 1), At(2, 30, 1), At(2, 50, 1)}, {4, 2, 3, 1}},
-        // Identical progress shares a number.
-        {2, {At(2, 40, 1), At(2, 40, 1), At(1, 10, 1), At(2, 50, 1)}, {4, 4, 5, 1}},
+        {"all four over the line before the player (a player paid as 4th of them, past bug)",
+         {{At(3, 40, 9), 9000}, {At(3, 22, 4), 9300}, {At(3, 31, 2), 9150}, {At(3, 35, 5), 9100}, {kOver, 9400}},
+         {0, 3, 2, 1, 4}},
+        {"one over the line before the player, the rest on their last lap",
+         {{At(2, 90, 3, 2), {}}, {At(3, 8, 4), 9100}, {At(2, 70, 2, 1), {}}, {At(2, 95, 7, 2), {}}, {kOver, 9400}},
+         {1, 4, 3, 0, 2}},
+        {"a lapped car behind one further round the lap but a lap up",
+         {{At(1, 99, 1, 2), {}}, {At(2, 3, 9), {}}, {At(2, 60, 3, 1), {}}, {At(2, 50, 3, 1), {}}, {kOver, 9400}},
+         {4, 2, 3, 1, 0}},
+        {"the same lap, another sector: past S2 and heading for node 0 before the line is ahead of sector 2",
+         {{At(2, 0, 12, 2), {}}, {At(2, 80, 4, 1), {}}, {At(2, 81, 4, 1), {}}, {At(2, 20, 4, 0), {}}, {kOver, 9400}},
+         {4, 0, 2, 1, 3}},
+        {"over the line in the same physics step: the one further past it first",
+         {{At(3, 0, 9), 9400}, {At(3, 0, 5), 9400}, {At(2, 90, 3, 2), {}}, {At(2, 91, 3, 2), {}}, {At(3, 0, 7), 9400}},
+         {1, 4, 0, 3, 2}},
+        {"over the line before the player, then reset onto the line behind it: still ahead",
+         {{At(3, 97, 2, 2), 9200}, {At(2, 90, 3, 2), {}}, {At(2, 80, 3, 2), {}}, {At(2, 70, 3, 2), {}}, {kOver, 9400}},
+         {0, 4, 1, 2, 3}},
+        {"tied on everything: the list order, the player behind",
+         {{At(2, 50, 3, 1), {}}, {At(2, 50, 3, 1), {}}, {At(2, 50, 3, 1), {}}, {At(2, 50, 3, 1), {}}, {At(2, 50, 3, 1), {}}},
+         {0, 1, 2, 3, 4}},
     };
-    for (const auto& c : cases) EXPECT_EQ(FinishPositions(c.player, c.opponents), c.places) << c.player;
+    for (const auto& c : cases) EXPECT_EQ(FinishingOrder(c.runners), c.order) << c.why;
 }
 
 TEST(RaceRules, ChampionshipGridFromPointsLeaderFirstTiesInListingOrder) {

@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "usage: torvex-sim scene NAME [--frames N] [--prefs FILE] [--seed N]\n"
     "       torvex-sim scene --list\n"
     "       torvex-sim race --circuit N|SCENE [--type 1..6] [--laps L] [--difficulty 1..3] [--prefs FILE]\n"
-    "                       [--seed S] [--driver bot|idle] [--max-seconds T] [--next-race] [--json]\n"
+    "                       [--seed S] [--driver bot|idle] [--pace 30..100] [--max-seconds T] [--next-race] [--json]\n"
     "       torvex-sim circuits [--json]\n"
     "       torvex-sim season [--prefs FILE] [--seed S] [--difficulty 1..3] [--rounds N] [--json]\n"
     "                       (the store's championship through the screens to its end, or N rounds of it)\n"

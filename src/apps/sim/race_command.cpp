@@ -22,6 +22,7 @@
 #include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 #include "standings/positions_controller.h"
+#include "standings/race_result.h"
 
 namespace torvex::sim {
 namespace {
@@ -34,6 +35,7 @@ struct RaceOptions {
     int difficulty = 1;
     uint64_t seed = 1;
     bool bot = true;
+    int pace = 100;  // (%) of the bot's grip it corners and brakes with
     double maxSeconds = 1800;  // (s) of simulated time
     bool nextRace = false;
     bool json = false;
@@ -74,6 +76,7 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     auto seed = args.TakeInt("--seed", 0, 0x7fffffffffffffff);
     auto driver = args.TakeOption("--driver");
     auto maxSeconds = args.TakeInt("--max-seconds", 1, 24 * 3600);
+    auto pace = args.TakeInt("--pace", 30, 100);
     auto prefs = args.TakeOption("--prefs");
     o.nextRace = args.TakeFlag("--next-race");
     o.json = args.TakeFlag("--json");
@@ -85,6 +88,7 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     if (difficulty) o.difficulty = static_cast<int>(*difficulty);
     if (seed) o.seed = static_cast<uint64_t>(*seed);
     if (maxSeconds) o.maxSeconds = static_cast<double>(*maxSeconds);
+    if (pace) o.pace = static_cast<int>(*pace);
     if (driver && *driver != "bot" && *driver != "idle") return Fail(err, "--driver is bot or idle, not '" + *driver + "'");
     o.bot = !driver || *driver == "bot";
 
@@ -117,7 +121,6 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
         store.SetInt(prefkeys::kLaps, 3);
         o.laps = 3;
     }
-    if (o.type != RaceType::Race) o.difficulty = store.HasKey(prefkeys::kDifficulty) ? store.GetInt(prefkeys::kDifficulty) : 1;
 
     OnlineServices online(rt);
     Input().Reset();
@@ -130,7 +133,14 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     Dot_Truck_Controller* car = race->player;
     PositionsController* positions = race->positions;
     FinishRace* finish = race->finish;
-    if (o.bot) AddDrivingBot(scene);
+    if (o.bot) {
+        // A slower driver than the bot at its best: a player still learning the circuit.
+        DrivingBot* bot = AddDrivingBot(scene);
+        if (bot && o.pace != 100) {
+            bot->lateralGrip *= static_cast<float>(o.pace) / 100;
+            bot->braking *= static_cast<float>(o.pace) / 100;
+        }
+    }
 
     const bool endsAtFinish = o.type == RaceType::Race || o.type == RaceType::Championship;
     bool finished = false;
@@ -142,8 +152,11 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
         }
     }
     if (finished && o.nextRace && o.type == RaceType::Championship) finish->CalculatePositions();
-    // A single race's screen ranks only the player; the report gives every car its place.
-    if (finished && o.type == RaceType::Race) positions->CalculateFinishPosition();
+    // The places the finish screen showed; without a finish, the live one.
+    const RaceResult* result = positions->result();
+    auto timeOf = [result](int carIndex) {
+        return result && result->of(carIndex).raceTime ? Seconds(*result->of(carIndex).raceTime) : nlohmann::json();
+    };
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     Input().Reset();
 
@@ -152,7 +165,7 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     j["scene"] = o.scene;
     j["type"] = o.type;
     j["laps"] = o.laps;
-    j["difficulty"] = o.difficulty;
+    j["difficulty"] = race->setup.difficulty;
     j["seed"] = o.seed;
     j["finished"] = finished;
     j["sim_seconds"] = std::round(rt.time().fixedTime * 1000) / 1000;
@@ -160,9 +173,11 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     j["frames"] = rt.time().frameCount;
     j["steps"] = rt.time().fixedStepCount;
     j["grid"] = GridNames(*positions, positions->cars, o.type);
+    const int coins = result ? result->player().coins : 0;
     j["player"] = {
-        {"position", car->getPosition()},
-        {"coins", car->GetCoins()},
+        {"position", result ? result->player().place : car->getPosition()},
+        {"coins", coins},
+        {"race_time", timeOf(CarResult::kPlayerCar)},
         {"laps", car->GetLaps()},
         {"best_lap", car->GetLaps() > 0 ? Seconds(car->bestLap()) : nlohmann::json()},
         {"last_lap", car->GetLaps() > 0 ? Seconds(car->lastLap()) : nlohmann::json()},
@@ -175,7 +190,8 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
         if (!ai || !g->activeInHierarchy()) continue;
         opponents.push_back({{"name", g->name},
                              {"laps", ai->GetLaps()},
-                             {"position", ai->GetPosition()},
+                             {"position", result ? result->of(static_cast<int>(i)).place : 0},
+                             {"race_time", timeOf(static_cast<int>(i))},
                              {"resets", ai->resets()},
                              {"best_lap", ai->GetLaps() > 0 ? Seconds(ai->bestLap()) : nlohmann::json()}});
     }
@@ -186,8 +202,8 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
         out << j.dump() << "\n";
     } else {
         out << o.scene << ": " << (finished ? "finished" : "not finished") << " in " << j["sim_seconds"] << " s, P"
-            << car->getPosition() << ", " << car->GetLaps() << " laps, best " << car->bestLapText() << ", coins "
-            << car->GetCoins() << "\n";
+            << j["player"]["position"] << ", " << car->GetLaps() << " laps, best " << car->bestLapText() << ", coins "
+            << coins << "\n";
     }
     return 0;
 }

@@ -23,6 +23,8 @@
 #include "scenes/race_kit.h"
 #include "scenes/scenes.h"
 #include "standings/championship.h"
+#include "standings/positions_controller.h"
+#include "standings/race_result.h"
 #include "standings/race_rules.h"
 
 namespace torvex::sim {
@@ -99,7 +101,15 @@ Result<SeasonReport> PlaySeason(PreferenceStore& store, const SeasonOptions& opt
         if (!race->finish->shown())
             return Fail(where + ": the race did not finish in " + std::to_string(static_cast<int>(UiDriver::kLongestRace)) +
                         " s of game time");
-        round.position = race->player->getPosition();
+        const RaceResult* result = race->positions->result();
+        if (!result) return Fail(where + ": the finish screen showed no result");
+        round.position = result->player().place;
+        for (const CarResult& c : result->cars) {
+            // Listing order: the player first, then the opponents in car order.
+            const size_t k = c.player() ? 0 : static_cast<size_t>(c.car) + 1;
+            round.places[k] = c.place;
+            round.awarded[k] = c.points;
+        }
         if (Status s = ui.Press("NextRace"); !s) return failed(where, s);
         if (Status s = ui.Expect(std::string(scene_names::kChampionship)); !s) return failed(where, s);
         round.points = StoredPoints(store);
@@ -146,11 +156,18 @@ int SeasonCommand(const std::vector<std::string>& words, std::ostream& out, std:
 
     if (json) {
         nlohmann::json rounds_ = nlohmann::json::array();
+        auto byDriver = [](const std::array<int, 5>& values) {
+            nlohmann::json byName = nlohmann::json::object();
+            for (size_t k = 0; k < values.size(); ++k) byName[std::string(kChampionshipDrivers[k])] = values[k];
+            return byName;
+        };
         for (const SeasonRound& round : r.rounds) {
-            nlohmann::json points = nlohmann::json::object();
-            for (size_t k = 0; k < round.points.size(); ++k) points[std::string(kChampionshipDrivers[k])] = round.points[k];
-            rounds_.push_back(
-                {{"fecha", round.fecha}, {"scene", round.scene}, {"position", round.position}, {"points", points}});
+            rounds_.push_back({{"fecha", round.fecha},
+                               {"scene", round.scene},
+                               {"position", round.position},
+                               {"places", byDriver(round.places)},
+                               {"awarded", byDriver(round.awarded)},
+                               {"points", byDriver(round.points)}});
         }
         nlohmann::json table = nlohmann::json::array();
         for (const auto& [name, points] : r.table) table.push_back({name, points});

@@ -26,7 +26,9 @@ struct SeasonRound {
     int fecha = 0;  ///< calendar number of the round
     std::string scene;
     int position = 0;               ///< the player's finishing place
-    std::array<int, 5> points{};    ///< after the round: You, Tiko, Rovan, Bexo, Quen
+    std::array<int, 5> places{};    ///< the race's result: You, Tiko, Rovan, Bexo, Quen
+    std::array<int, 5> awarded{};   ///< the points the result gave each, in the same order
+    std::array<int, 5> points{};    ///< the totals after the round, in the same order
 };
 
 struct SeasonReport {

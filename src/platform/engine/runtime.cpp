@@ -9,6 +9,15 @@ Runtime::Runtime(RuntimeConfig config) : config_(config), random_(config.seed) {
     scenes_ = std::make_unique<SceneManager>(*this);
 }
 
+uint64_t Runtime::NextRunSeed() {
+    if (runSeeds_++ == 0) return config_.seed;
+    // splitmix64 of the seed and the count: well spread, and the same sequence every run.
+    uint64_t z = config_.seed + runSeeds_ * 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
 Runtime::~Runtime() {
     // Routines refer to components: end them before the scenes go.
     routines_.clear();

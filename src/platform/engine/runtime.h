@@ -44,6 +44,10 @@ public:
     SceneManager& scenes() { return *scenes_; }
     Time& time() { return time_; }
     Random& random() { return random_; }
+    /// A seed for one run of the simulation that must repeat on its own (a race): the
+    /// runtime's own seed the first time, then a new one on each call. The sequence is apart
+    /// from the random source: taking a seed draws nothing from it.
+    uint64_t NextRunSeed();
     const RuntimeConfig& config() const { return config_; }
 
     /// One frame of `unscaledDt` seconds of real time.
@@ -74,6 +78,7 @@ private:
     RuntimeConfig config_;
     Time time_;
     Random random_;
+    uint64_t runSeeds_ = 0;  // seeds handed out so far
     std::unique_ptr<SceneManager> scenes_;
     std::vector<RoutineEntry> routines_;
     std::vector<std::function<void()>> inputHooks_, drawHooks_;

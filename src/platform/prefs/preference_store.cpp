@@ -635,4 +635,15 @@ const std::string& PreferenceStore::path() const { return impl_->path; }
 
 bool PreferenceStore::persistent() const { return impl_->persistent; }
 
+std::optional<std::int32_t> StoredInt(const PreferenceStore& store, std::string_view key, std::string_view reader) {
+    std::optional<PrefEntry> e = store.Find(key);
+    if (!e) return std::nullopt;
+    if (e->type() != PrefType::Int) {
+        Log::Write(std::string(reader) + ": " + std::string(key) + " holds a " + std::string(PrefTypeName(e->type())) +
+                   ", not a number; read as absent");
+        return std::nullopt;
+    }
+    return std::get<std::int32_t>(e->value);
+}
+
 }  // namespace torvex

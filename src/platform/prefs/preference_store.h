@@ -93,4 +93,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// The int under `key`; nothing when it is absent, or when it holds another type, which the
+/// log then says, naming `reader` (the part of the game that reads it): a hand-edited or
+/// damaged store.
+std::optional<std::int32_t> StoredInt(const PreferenceStore& store, std::string_view key, std::string_view reader);
+
 }  // namespace torvex

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/engine/math.h"
 
 namespace torvex {
@@ -34,21 +35,6 @@ struct UiRect {
     float pivotX = 0.5f, pivotY = 0.5f;    ///< (0..1 of the widget)
     float x = 0, y = 0;                    ///< (reference px) offset from the anchor
     float width = 160, height = 60;        ///< (reference px)
-};
-
-template <class... A>
-class Event {
-public:
-    void AddListener(std::function<void(A...)> f) { listeners_.push_back(std::move(f)); }
-    void RemoveAllListeners() { listeners_.clear(); }
-    void Invoke(A... args) const {
-        auto copy = listeners_;  // a listener may add listeners or load a scene
-        for (auto& f : copy) f(args...);
-    }
-    size_t size() const { return listeners_.size(); }
-
-private:
-    std::vector<std::function<void(A...)>> listeners_;
 };
 
 class Widget : public Component {

@@ -16,6 +16,7 @@
 #include "scenes/circuits/circuit_scenery.h"
 #include "scenes/looks.h"
 #include "scenes/race_kit.h"
+#include "scenes/race_setup_reader.h"
 #include "track/racing_line.h"
 
 namespace torvex::circuits {
@@ -377,11 +378,14 @@ CircuitWorld BuildCircuitWorld(Scene& scene, const CircuitData& file) {
     return world;
 }
 
-void BuildCircuitScene(Scene& scene, const CircuitData& file) {
+void BuildCircuitScene(Scene& scene, const CircuitData& file) { BuildCircuitScene(scene, file, BeginRace(scene)); }
+
+void BuildCircuitScene(Scene& scene, const CircuitData& file, const RaceSetup& race) {
     CircuitWorld world = BuildCircuitWorld(scene, file);
     RaceHud hud = BuildRaceHud(scene);
 
     RaceSceneRefs refs;
+    refs.setup = race;
     refs.brakeMarkersFirstLap = world.brakeMarkersFirstLap;
     refs.brakeMarkers = world.brakeMarkers;
     refs.grid.assign(world.grid.begin(), world.grid.begin() + 5);
@@ -391,6 +395,7 @@ void BuildCircuitScene(Scene& scene, const CircuitData& file) {
     car.path = world.path;
     car.startLamp = world.gantry->luz1;
     car.hud = hud;
+    car.race = race;
     refs.player = &BuildPlayerCar(scene, car);
     for (size_t i = 1; i <= 4; ++i)
         refs.opponents.push_back(

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/race_setup.h"
 #include "platform/engine/scene.h"
 #include "scenes/circuits/circuit_file.h"
 
@@ -61,7 +62,9 @@ struct CircuitWorld {
 };
 CircuitWorld BuildCircuitWorld(Scene& scene, const CircuitData& data);
 
-/// The circuit's race: its world, the player's car, four opponents and "GameController".
+/// The circuit's race: its world, the player's car, four opponents and "GameController"; the
+/// race its set-up from the store says (BeginRace), or the one given.
 void BuildCircuitScene(Scene& scene, const CircuitData& data);
+void BuildCircuitScene(Scene& scene, const CircuitData& data, const RaceSetup& race);
 
 }  // namespace torvex::circuits
