@@ -52,14 +52,17 @@ void FinishRace::Update() {
 
 void FinishRace::Show(const RaceResult& result) {
     const CarResult& me = result.player();
+    // Appended rather than "#" + ...: GCC 12 warns falsely on that with the sanitizers.
+    std::string place = "#";
+    place += std::to_string(me.place);
     if (setup.type == RaceType::Championship) {
         if (finishMenuChamp) finishMenuChamp->SetActive(true);
-        if (textPositionChamp) textPositionChamp->text = "#" + std::to_string(me.place);
+        if (textPositionChamp) textPositionChamp->text = place;
         return;
     }
     if (finishMenu) finishMenu->SetActive(true);
     if (!textPositionRace) return;
-    textPositionRace->text = "#" + std::to_string(me.place) + "\n\n" + std::to_string(me.coins);
+    textPositionRace->text = place + "\n\n" + std::to_string(me.coins);
     PlaceCoinIcon(me.coins);
     ShowResults(result);
 }
