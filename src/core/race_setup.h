@@ -44,10 +44,6 @@ struct RaceSetup {
 
     /// A race against the opponents that ends at its distance, with a result.
     bool ranked() const { return type == RaceType::Race || type == RaceType::Championship; }
-    /// Laps are counted without an end and nothing is ranked: the time trials and the challenge.
-    bool endless() const {
-        return type == RaceType::TimeTrial || type == RaceType::TimeTrialMulti || type == RaceType::Challenge;
-    }
 };
 
 }  // namespace torvex
