@@ -3,6 +3,7 @@
 // menus' choices as they stood when the race began. Components inside a race read this, never
 // the store's race keys.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,8 @@ struct ChallengeEntry {
     std::string username;
     std::string userNumber;  ///< digits
     float bestTime = 0;      ///< (s) the challenge's best lap so far; 0 none
+
+    bool operator==(const ChallengeEntry&) const = default;
 };
 
 /// The distance in laps of a race of `type` whose menus stored `storedLaps`: a championship
@@ -40,10 +43,18 @@ struct RaceSetup {
     int difficulty = 1;     ///< 1 easy, 2 medium, 3 hard
     int livery = 1;         ///< the player's car number 1..53
     ChallengeEntry challenge;  ///< filled in a challenge only
+    /// A championship round's standings before it: the points of the player, then of
+    /// opponents 1..4. They order the grid, and the round's points add to them.
+    std::array<int, 5> standings{};
     uint64_t seed = 1;      ///< the race's random numbers come from this
+    /// The circuit file the scene was built from: FNV-1a 64 of its bytes; 0 for a scene of
+    /// the game's own code.
+    uint64_t circuitHash = 0;
 
     /// A race against the opponents that ends at its distance, with a result.
     bool ranked() const { return type == RaceType::Race || type == RaceType::Championship; }
+
+    bool operator==(const RaceSetup&) const = default;
 };
 
 }  // namespace torvex

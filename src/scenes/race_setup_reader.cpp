@@ -37,6 +37,10 @@ RaceSetup ReadRaceSetup(const PreferenceStore& store, std::string_view scene) {
     // A difficulty past either end is the nearest one, as the opponents have always read it.
     setup.difficulty = std::clamp(StoredInt(store, prefkeys::kDifficulty, kReader).value_or(1), 1, 3);
     setup.livery = StoredIn(store, prefkeys::kSkin, 1, prefkeys::kCarBuyLast + 1, 1);
+    if (setup.type == RaceType::Championship) {
+        setup.standings[0] = store.GetInt(prefkeys::kPointsDriver);
+        for (int i = 1; i <= 4; ++i) setup.standings[static_cast<size_t>(i)] = store.GetInt(prefkeys::PointsIAKey(i));
+    }
     if (setup.type == RaceType::Challenge) {
         setup.challenge.id = store.GetString(prefkeys::kChallengeId);
         setup.challenge.track = store.GetString(prefkeys::kChallengeTrack);

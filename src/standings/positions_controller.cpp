@@ -74,12 +74,11 @@ void PositionsController::Start() {
 }
 
 void PositionsController::StartPositionChampionship() {
-    auto& prefs = PlayerPrefs();
-    pointsPlayer = prefs.GetInt(prefkeys::kPointsDriver);
-    pointsIA1 = prefs.GetInt(prefkeys::PointsIAKey(1));
-    pointsIA2 = prefs.GetInt(prefkeys::PointsIAKey(2));
-    pointsIA3 = prefs.GetInt(prefkeys::PointsIAKey(3));
-    pointsIA4 = prefs.GetInt(prefkeys::PointsIAKey(4));
+    pointsPlayer = setup.standings[0];
+    pointsIA1 = setup.standings[1];
+    pointsIA2 = setup.standings[2];
+    pointsIA3 = setup.standings[3];
+    pointsIA4 = setup.standings[4];
     auto material = [this](size_t k) { return k < carsIAMaterial.size() ? carsIAMaterial[k] : 0; };
     auto driver = [](size_t k) { return std::string(kChampionshipDrivers[k]); };
     carsChamp = {

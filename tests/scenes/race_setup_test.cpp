@@ -51,6 +51,15 @@ TEST(RaceSetupReader, TheMenusKeysGiveTheRace) {
     }
 }
 
+TEST(RaceSetupReader, AChampionshipRoundCarriesTheStandingsBeforeIt) {
+    PreferenceStore store = PreferenceStore::InMemory();
+    store.SetInt(prefkeys::kPointsDriver, 30);
+    for (int i = 1; i <= 4; ++i) store.SetInt(prefkeys::PointsIAKey(i), 10 * i);
+    EXPECT_EQ(ReadRaceSetup(store, "Monaco").standings, (std::array<int, 5>{})) << "a single race has none";
+    store.SetInt(prefkeys::kTipoCarrera, 3);
+    EXPECT_EQ(ReadRaceSetup(store, "Monaco").standings, (std::array<int, 5>{30, 10, 20, 30, 40}));
+}
+
 TEST(RaceSetupReader, TheChallengeIdentityOnlyInAChallengeAndAKeyOfAnotherTypeIsAbsent) {
     PreferenceStore store = PreferenceStore::InMemory();
     store.SetString(prefkeys::kChallengeId, "Winter Cup");

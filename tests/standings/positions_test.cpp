@@ -82,9 +82,11 @@ TEST_F(Positions, ChampionshipGridFromThePoints) {
         {{0, 0, 0, 0, 0}, {"You", "Tiko", "Rovan", "Bexo", "Quen"}},
     };
     for (const auto& c : cases) {
-        prefs.SetInt(prefkeys::kPointsDriver, c.points[0]);
-        for (int i = 1; i <= 4; ++i) prefs.SetInt(prefkeys::PointsIAKey(i), c.points[i]);
-        Load(3, 5);
+        RaceSetup round;
+        round.type = RaceType::Championship;
+        round.laps = kChampionshipLaps;
+        std::copy(std::begin(c.points), std::end(c.points), round.standings.begin());
+        Load(round);
         std::vector<std::string> names;
         for (const Cars& entry : Controller().championshipGrid()) names.push_back(entry.driver);
         EXPECT_EQ(names, c.grid);
@@ -289,11 +291,13 @@ TEST_F(Positions, NoCoinsBeforeTheRaceIsOverAndTheRewardOnceItIs) {
 }
 
 TEST_F(Positions, ChampionshipPointsAddToTheStartOfRaceTotalsAndFechaAdvancesByOne) {
-    prefs.SetInt(prefkeys::kPointsDriver, 30);
-    for (int i = 1; i <= 4; ++i) prefs.SetInt(prefkeys::PointsIAKey(i), 10 * i);
     prefs.SetInt(prefkeys::kFecha, 7);
     prefs.SetInt(prefkeys::kCoins, 5);
-    Load(3);
+    RaceSetup round;
+    round.type = RaceType::Championship;
+    round.laps = kChampionshipLaps;
+    round.standings = {30, 10, 20, 30, 40};
+    Load(round);
     prefs.SetInt(prefkeys::kPointsDriver, 999);  // what is stored meanwhile doesn't count
     // Tiko and Rovan over the line first, then the player; Quen a lap behind, Bexo two.
     OpponentLaps(1, 3);

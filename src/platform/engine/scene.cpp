@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/engine/checksum.h"
 #include "platform/engine/runtime.h"
 
 namespace torvex {
@@ -181,21 +182,17 @@ void Scene::AdoptFrom(Scene& other, GameObject& root) {
 }
 
 uint64_t Scene::StateHash() const {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the raw bits
-    auto mix = [&h](const void* data, size_t n) {
-        auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    };
+    Fnv1a64 h;  // over the raw bits
     for (const auto& g : objects_) {
-        mix(g->name.data(), g->name.size());
+        h.Add(g->name);
         bool active = g->activeInHierarchy();
-        mix(&active, sizeof active);
+        h.Add(&active, sizeof active);
         Vector3 p = g->transform().position();
         Quaternion q = g->transform().rotation();
         float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
-        mix(v, sizeof v);
+        h.Add(v, sizeof v);
     }
-    return h;
+    return h.value();
 }
 
 }  // namespace torvex

@@ -378,7 +378,11 @@ CircuitWorld BuildCircuitWorld(Scene& scene, const CircuitData& file) {
     return world;
 }
 
-void BuildCircuitScene(Scene& scene, const CircuitData& file) { BuildCircuitScene(scene, file, BeginRace(scene)); }
+void BuildCircuitScene(Scene& scene, const CircuitData& file) {
+    RaceSetup race = BeginRace(scene);
+    race.circuitHash = file.sourceHash;
+    BuildCircuitScene(scene, file, race);
+}
 
 void BuildCircuitScene(Scene& scene, const CircuitData& file, const RaceSetup& race) {
     CircuitWorld world = BuildCircuitWorld(scene, file);

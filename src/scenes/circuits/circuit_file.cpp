@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/checksum.h"
 #include "scenes/circuits/centreline.h"
 
 namespace torvex::circuits {
@@ -242,7 +243,9 @@ Result<CircuitData> LoadCircuitFile(const std::string& path) {
     if (!in) return Fail("circuit file " + path + ": cannot be read");
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseCircuit(text.str(), path);
+    Result<CircuitData> data = ParseCircuit(text.str(), path);
+    if (data) data->sourceHash = HashBytes(text.str());
+    return data;
 }
 
 std::string CircuitToJson(const CircuitData& c) {

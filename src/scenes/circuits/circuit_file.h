@@ -25,6 +25,8 @@ struct PitLaneData {
 };
 
 struct CircuitData {
+    /// FNV-1a 64 of the file's bytes, as LoadCircuitFile read them: which file a race ran on.
+    uint64_t sourceHash = 0;
     int number = 0;                     ///< catalogue selection number
     std::string scene;                  ///< catalogue scene name
     bool clockwise = true;
