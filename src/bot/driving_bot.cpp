@@ -207,6 +207,11 @@ float DrivingBot::WallAvoidance(float speed) const {
 
 void DrivingBot::Update() {
     if (!car || line_.size() < 3) return;
+    // A press of the reset button lasts a frame, long enough for the race to take it.
+    if (pressingReset_) {
+        Input().SetButton(buttons::kReset, false);
+        pressingReset_ = false;
+    }
     const float v = car->bodySpeed();
     // Near where it was last frame: a driver knows where on the lap it is, even off the line;
     // far from it (put back by the reset button) it looks everywhere.
@@ -252,8 +257,7 @@ void DrivingBot::Update() {
     offTrackFor_ = d2 > kOffTrack * kOffTrack ? offTrackFor_ + dt : 0.0f;
     if (offTrackFor_ > kOffTrackFor) {
         offTrackFor_ = 0;
-        car->Crash();
-        ++resets_;
+        PressReset();
     }
     const bool trying = car->motorDemand() != 0;
     stuckFor_ = v < 1.0f && trying ? stuckFor_ + dt : 0.0f;
@@ -263,8 +267,7 @@ void DrivingBot::Update() {
         const bool nodeNear = car->GetDistanceWayPoint() < kNodeNear;
         if (backOuts_ >= (nodeNear ? 2 : 5)) {
             backOuts_ = 0;
-            car->Crash();
-            ++resets_;
+            PressReset();
         } else {
             ++backOuts_;
             reversingFor_ = kBackOut;
@@ -275,6 +278,14 @@ void DrivingBot::Update() {
     bool brake = v > allowed + 0.75f;
     input.SetAxis(axes::kJump, brake ? 1.0f : 0.0f);
     input.SetAxis(axes::kVertical, !brake && v < allowed ? 1.0f : 0.0f);
+}
+
+void DrivingBot::PressReset() {
+    // The race's own button, as a player reaches for it: the car is put back when the race
+    // next reads its buttons.
+    Input().SetButton(buttons::kReset, true);
+    pressingReset_ = true;
+    ++resets_;
 }
 
 void DrivingBot::Steer(float angle) {

@@ -55,6 +55,8 @@ private:
 
     /// Turns the wheel (tilt or buttons) toward `angle` (degrees).
     void Steer(float angle);
+    /// Presses the race's reset button for a frame.
+    void PressReset();
 
     size_t where_ = kUnknownSegment;  // the line segment it is on
     float offset_ = 0;                // (m) right of the line, where it drives
@@ -66,6 +68,7 @@ private:
     float reversingFor_ = 0;  // (s) of backing out still to do
     int backOuts_ = 0;        // since it last got going
     int resets_ = 0;
+    bool pressingReset_ = false;  // the reset button is down this frame
     std::vector<Vector3> line_;
     std::vector<float> segment_;   // (m) length from node i to i+1
     std::vector<float> targets_;   // (m/s) per node
