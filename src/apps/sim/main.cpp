@@ -8,6 +8,7 @@
 #include "apps/sim/net_command.h"
 #include "apps/sim/prefs_command.h"
 #include "apps/sim/race_command.h"
+#include "apps/sim/replay_command.h"
 #include "apps/sim/scene_command.h"
 #include "apps/sim/season_command.h"
 #include "apps/sim/ui_command.h"
@@ -19,7 +20,10 @@ constexpr const char* kUsage =
     "usage: torvex-sim scene NAME [--frames N] [--prefs FILE] [--seed N]\n"
     "       torvex-sim scene --list\n"
     "       torvex-sim race --circuit N|SCENE [--type 1..6] [--laps L] [--difficulty 1..3] [--prefs FILE]\n"
-    "                       [--seed S] [--driver bot|idle] [--pace 30..100] [--max-seconds T] [--next-race] [--json]\n"
+    "                       [--seed S] [--driver bot|idle] [--pace 30..100] [--max-seconds T] [--next-race]\n"
+    "                       [--replay FILE] [--json]\n"
+    "       torvex-sim replay FILE [--json]\n"
+    "                       (the race of a replay run again; a refused replay is exit 3)\n"
     "       torvex-sim circuits [--json]\n"
     "       torvex-sim season [--prefs FILE] [--seed S] [--difficulty 1..3] [--rounds N] [--json]\n"
     "                       (the store's championship through the screens to its end, or N rounds of it)\n"
@@ -52,6 +56,7 @@ int main(int argc, char** argv) {
     words.erase(words.begin());
     if (command == "scene") return torvex::sim::SceneCommand(words, std::cout, std::cerr);
     if (command == "race") return torvex::sim::RaceCommand(words, std::cout, std::cerr);
+    if (command == "replay") return torvex::sim::ReplayCommand(words, std::cout, std::cerr);
     if (command == "circuits") return torvex::sim::CircuitsCommand(words, std::cout, std::cerr);
     if (command == "prefs") return torvex::sim::PrefsCommand(words, std::cout, std::cerr);
     if (command == "season") return torvex::sim::SeasonCommand(words, std::cout, std::cerr);

@@ -1,0 +1,66 @@
+#pragma once
+// A race kept to be run again: its set-up (seed and circuit file included), the driving
+// options and coins it began with, and what the player's side of the race read in each game
+// frame. The same build re-simulating it gets the same race, frame for frame.
+//
+// On disk (little-endian; the README's "Replays" says it field by field): "TORVEXRP", the
+// format number, the game's version, the scene, the set-up, the start, the frame times, the
+// frame count, the frames as changes only, and a CRC-32 of everything before it. A file of
+// another format or version, a damaged one or one that says what no race can be is refused
+// with one line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/race_setup.h"
+#include "platform/engine/math.h"
+#include "platform/engine/result.h"
+
+namespace torvex {
+
+/// What the player's side of a race reads in one game frame: the driving axes and the tilt as
+/// the virtual input gives them, the race's buttons, a pause tap waiting, and the car's
+/// driving options.
+struct InputFrame {
+    float horizontal = 0;  ///< steering, -1..1
+    float vertical = 0;    ///< throttle +1, reverse -1
+    float jump = 0;        ///< brake
+    Vector3 acceleration{0, 0, -1};  ///< (g) the device's tilt
+    bool pause = false, drs = false, reset = false, camera = false;  ///< buttons held
+    bool pauseTap = false;  ///< the pause button tapped, waiting for the frame to take it
+    bool tilt = false;      ///< the car steers by tilt
+    bool damage = false;    ///< the car takes damage
+
+    bool operator==(const InputFrame&) const = default;
+};
+
+struct Replay {
+    static constexpr uint32_t kFormat = 1;
+    /// Frames a replay may hold: a day of racing at 60 a second.
+    static constexpr uint32_t kMaxFrames = 24 * 3600 * 60;
+
+    std::string gameVersion;  ///< the game that recorded it
+    std::string scene;        ///< the race's scene
+    RaceSetup setup;          ///< seed and circuit file's hash included
+    int coins = 0;            ///< the balance before the race: what its reward adds to
+    float frameTime = 1.0f / 60;       ///< (s) of a game frame
+    float fixedDeltaTime = 1.0f / 60;  ///< (s) of a physics step
+    std::vector<InputFrame> frames;    ///< one per game frame, from the scene's first
+
+    bool operator==(const Replay&) const = default;
+};
+
+/// The version this build writes and reads: the project's.
+std::string_view GameVersion();
+
+std::string EncodeReplay(const Replay& replay);
+/// The replay in `bytes`, or one line saying why they are none: not a replay, another format
+/// or game version, damaged (the check fails), cut short, or holding what no race holds.
+Result<Replay> DecodeReplay(std::string_view bytes);
+
+Status WriteReplay(const std::string& path, const Replay& replay);
+Result<Replay> ReadReplay(const std::string& path);
+
+}  // namespace torvex

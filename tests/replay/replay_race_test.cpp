@@ -1,0 +1,108 @@
+// A race recorded by `torvex-sim race --replay` and run again by `torvex-sim replay` gives the
+// same report; a replay made elsewhere is refused.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/sim/race_command.h"
+#include "apps/sim/replay_command.h"
+#include "core/prefs_keys.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/prefs/temp_dir.h"
+#include "replay/replay.h"
+
+namespace torvex::sim {
+namespace {
+
+class ReplayRace : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string file = dir.File("race.replay");
+
+    struct Outcome {
+        int status;
+        std::string out, err;
+        nlohmann::json Report() const {
+            auto j = nlohmann::json::parse(out);
+            j.erase("wall_seconds");
+            return j;
+        }
+    };
+    Outcome Race(std::vector<std::string> args) {
+        args.insert(args.end(), {"--replay", file, "--json"});
+        std::ostringstream out, err;
+        int status = RaceCommand(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+    Outcome Replayed(const std::string& path) {
+        std::ostringstream out, err;
+        int status = ReplayCommand({path, "--json"}, out, err);
+        return {status, out.str(), err.str()};
+    }
+};
+
+TEST_F(ReplayRace, TheRaceRunAgainIsTheRaceThatWasRecorded) {
+    // A championship round on a store holding standings and coins, a single race, and a time
+    // trial that no finish ends.
+    {
+        PreferenceStore store = test::OpenStore(dir.File("season.db"));
+        store.SetInt(prefkeys::kPointsDriver, 12);
+        for (int i = 1; i <= 4; ++i) store.SetInt(prefkeys::PointsIAKey(i), 30 - 5 * i);
+        store.SetInt(prefkeys::kCoins, 340);
+        store.SetInt(prefkeys::kDamage, 1);
+    }
+    const std::vector<std::vector<std::string>> races = {
+        {"--circuit", "TestCircuit", "--type", "3", "--seed", "5", "--prefs", dir.File("season.db")},
+        {"--circuit", "TestCircuit", "--laps", "2", "--difficulty", "3", "--seed", "8"},
+        {"--circuit", "TestCircuit", "--type", "2", "--max-seconds", "60", "--seed", "3", "--pace", "70"},
+    };
+    for (const auto& args : races) {
+        Outcome recorded = Race(args);
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        Outcome again = Replayed(file);
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.Report(), recorded.Report()) << args[3];
+    }
+    // The championship round raced from the standings it began with, and paid into its balance.
+    Race(races[0]);
+    auto j = Replayed(file).Report();
+    EXPECT_EQ(j["grid"], (nlohmann::json{"Tiko", "Rovan", "Bexo", "You", "Quen"}));
+    EXPECT_EQ(j["coins_balance"], 340);
+}
+
+TEST_F(ReplayRace, AReplayOfAnotherCircuitFileOrOfNoRaceIsRefused) {
+    ASSERT_EQ(Race({"--circuit", "Monaco", "--laps", "1", "--max-seconds", "20", "--seed", "2"}).status, 0);
+    Result<Replay> made = ReadReplay(file);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_NE(made->setup.circuitHash, 0u) << "a race on a circuit file names the file";
+
+    struct Case {
+        const char* what;
+        std::function<void(Replay&)> change;
+        const char* says;
+    } cases[] = {
+        {"another Monaco", [](Replay& r) { r.setup.circuitHash ^= 1; }, "another circuit file"},
+        {"a scene the game has none of", [](Replay& r) { r.scene = "Atlantis"; }, "none of this game's"},
+        {"a set-up the menus never make", [](Replay& r) { r.setup.laps = 7; r.setup.type = RaceType::TimeTrial; },
+         "set-up"},
+    };
+    for (const auto& c : cases) {
+        Replay r = *made;
+        c.change(r);
+        ASSERT_TRUE(WriteReplay(dir.File("changed.replay"), r));
+        Outcome o = Replayed(dir.File("changed.replay"));
+        EXPECT_EQ(o.status, 3) << c.what;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << c.what << ": " << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(o.out.empty());
+    }
+    test::WriteBytes(dir.File("junk.replay"), "TORVEXRP and then nothing sensible at all");
+    EXPECT_EQ(Replayed(dir.File("junk.replay")).status, 3);
+    EXPECT_EQ(Replayed(dir.File("none.replay")).status, 3);
+}
+
+}  // namespace
+}  // namespace torvex::sim
