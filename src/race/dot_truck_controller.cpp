@@ -194,7 +194,10 @@ void Dot_Truck_Controller::VisualizeWheel(const Dot_Truck& wheelPair) {
     ShowWheelPose(wheelPair.rightWheel, wheelPair.rightWheelMesh);
 }
 
-void Dot_Truck_Controller::Crash() { ResetOntoRacingLine(transform(), nodes, currectNode); }
+void Dot_Truck_Controller::Crash() {
+    ResetOntoRacingLine(transform(), nodes, currectNode);
+    ++resets;
+}
 
 void Dot_Truck_Controller::UpdateLapTimer() {
     if (!time) return;

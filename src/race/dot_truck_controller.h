@@ -91,6 +91,8 @@ public:
     void UseCamera(int camera);
     /// Back onto the racing line; speed, damage and lap state stay as they are.
     void Crash();
+    /// Times Crash put the car back in this race.
+    int resetCount() const { return resets; }
     void VisualizeWheel(const Dot_Truck& wheelPair);
 
     // Run-time state, read-only (tests, the HUD, the driving bot).
@@ -164,6 +166,7 @@ private:
     std::vector<int> velocityNodes;
     std::string velociryNodesStr;
     int position = 0;
+    int resets = 0;
     std::string timeTrialKey;
 
     // Lap timing; the laps and gates themselves are the lap counter's (race clock: since the

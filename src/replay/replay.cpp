@@ -23,12 +23,13 @@ enum : uint8_t {
     kAccelX = 1 << 3,
     kAccelY = 1 << 4,
     kAccelZ = 1 << 5,
-    kFlags = 1 << 6,  ///< the buttons, the pause tap and the two driving options
+    kFlags = 1 << 6,   ///< the buttons, the pause, DRS and the two driving options
+    kResets = 1 << 7,  ///< the resets so far
 };
 
 uint8_t Flags(const InputFrame& f) {
-    return static_cast<uint8_t>(f.pause | f.drs << 1 | f.reset << 2 | f.camera << 3 | f.pauseTap << 4 | f.tilt << 5 |
-                                f.damage << 6);
+    return static_cast<uint8_t>(f.pause | f.drs << 1 | f.reset << 2 | f.camera << 3 | f.paused << 4 | f.drsOpen << 5 |
+                                f.tilt << 6 | f.damage << 7);
 }
 
 void SetFlags(InputFrame& f, uint8_t bits) {
@@ -36,9 +37,10 @@ void SetFlags(InputFrame& f, uint8_t bits) {
     f.drs = bits & 2;
     f.reset = bits & 4;
     f.camera = bits & 8;
-    f.pauseTap = bits & 16;
-    f.tilt = bits & 32;
-    f.damage = bits & 64;
+    f.paused = bits & 16;
+    f.drsOpen = bits & 32;
+    f.tilt = bits & 64;
+    f.damage = bits & 128;
 }
 
 class Writer {
@@ -204,6 +206,7 @@ std::string EncodeReplay(const Replay& replay) {
         if (differs(f.acceleration.y, last.acceleration.y)) changed |= kAccelY;
         if (differs(f.acceleration.z, last.acceleration.z)) changed |= kAccelZ;
         if (Flags(f) != Flags(last)) changed |= kFlags;
+        if (f.resets != last.resets) changed |= kResets;
         if (!changed) continue;
         w.Varint(i - lastAt);
         w.U8(changed);
@@ -214,6 +217,7 @@ std::string EncodeReplay(const Replay& replay) {
         if (changed & kAccelY) w.F32(f.acceleration.y);
         if (changed & kAccelZ) w.F32(f.acceleration.z);
         if (changed & kFlags) w.U8(Flags(f));
+        if (changed & kResets) w.Varint(static_cast<uint32_t>(f.resets));
         last = f;
         lastAt = i;
     }
@@ -257,8 +261,7 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
         if (!r.ok()) break;
         // Each record moves on from the last (the first may stand at frame 0), changes
         // something, and stays inside the frames the header counts.
-        if ((!first && gap == 0) || changed == 0 || changed > (kFlags << 1) - 1 ||
-            static_cast<uint64_t>(at) + gap >= count) {
+        if ((!first && gap == 0) || changed == 0 || static_cast<uint64_t>(at) + gap >= count) {
             r.Refuse("a frame record out of order");
             break;
         }
@@ -272,10 +275,12 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
         if (changed & kAccelX) now.acceleration.x = r.F32("the tilt");
         if (changed & kAccelY) now.acceleration.y = r.F32("the tilt");
         if (changed & kAccelZ) now.acceleration.z = r.F32("the tilt");
-        if (changed & kFlags) {
-            const uint8_t bits = r.U8();
-            if (bits & 0x80) r.Refuse("a frame's buttons hold a bit that means nothing");
-            SetFlags(now, bits);
+        if (changed & kFlags) SetFlags(now, r.U8());
+        if (changed & kResets) {
+            // Resets only add up.
+            const uint32_t resets = r.Varint();
+            if (resets <= static_cast<uint32_t>(now.resets) || resets > Replay::kMaxFrames) r.Refuse("a frame's resets go back");
+            now.resets = static_cast<int>(resets);
         }
         replay.frames.push_back(now);
     }

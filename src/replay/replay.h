@@ -20,18 +20,21 @@
 
 namespace torvex {
 
-/// What the player's side of a race reads in one game frame: the driving axes and the tilt as
-/// the virtual input gives them, the race's buttons, a pause tap waiting, and the car's
-/// driving options.
+/// What the player's side of a race reads as a game frame starts: the driving axes and the
+/// tilt as the virtual input gives them and the race's buttons, and what the race's screens
+/// and buttons may have done to the race since the last frame (pause, DRS opened, resets, the
+/// driving options changed).
 struct InputFrame {
     float horizontal = 0;  ///< steering, -1..1
     float vertical = 0;    ///< throttle +1, reverse -1
     float jump = 0;        ///< brake
     Vector3 acceleration{0, 0, -1};  ///< (g) the device's tilt
     bool pause = false, drs = false, reset = false, camera = false;  ///< buttons held
-    bool pauseTap = false;  ///< the pause button tapped, waiting for the frame to take it
-    bool tilt = false;      ///< the car steers by tilt
-    bool damage = false;    ///< the car takes damage
+    bool paused = false;   ///< the race is paused
+    bool drsOpen = false;  ///< the car's DRS is open
+    bool tilt = false;     ///< the car steers by tilt
+    bool damage = false;   ///< the car takes damage
+    int resets = 0;        ///< times the car has been put back on the racing line
 
     bool operator==(const InputFrame&) const = default;
 };

@@ -18,13 +18,15 @@ InputFrame SampleInput(const Dot_Truck_Controller& car) {
     f.drs = in.GetButton(buttons::kDrs);
     f.reset = in.GetButton(buttons::kReset);
     f.camera = in.GetButton(buttons::kCamera);
-    f.pauseTap = PauseControl::buttonPause;
+    f.paused = PauseControl::isPause;
+    f.drsOpen = car.getStateDRS();
     f.tilt = car.tiltSteering();
     f.damage = car.damageEnabled();
+    f.resets = car.resetCount();
     return f;
 }
 
-void ApplyInput(const InputFrame& f, Dot_Truck_Controller& car) {
+void ApplyInput(const InputFrame& f, Dot_Truck_Controller& car, PauseControl& pause) {
     VirtualInput& in = Input();
     in.Reset();
     in.SetAxis(axes::kHorizontal, f.horizontal);
@@ -35,7 +37,14 @@ void ApplyInput(const InputFrame& f, Dot_Truck_Controller& car) {
     in.SetButton(buttons::kDrs, f.drs);
     in.SetButton(buttons::kReset, f.reset);
     in.SetButton(buttons::kCamera, f.camera);
-    if (f.pauseTap) PauseControl::buttonPause = true;
+    // What the screens did. The race's own keys do the same from the buttons just set, a
+    // frame later; each of these is then done already and does nothing.
+    if (f.paused != PauseControl::isPause) {
+        if (f.paused) pause.Pause();
+        else pause.Resume();
+    }
+    if (f.drsOpen && !car.getStateDRS()) car.setDRS();
+    while (car.resetCount() < f.resets) car.Crash();
     car.SetGyro(f.tilt);
     car.SetDamageOptions(f.damage);
 }
@@ -45,9 +54,13 @@ void ReplayRecorder::Update() {
     frames_.push_back(SampleInput(*car));
 }
 
-void ReplayPlayer::Update() {
-    TORVEX_ASSERT(car, "a replay's player knows the player's car");
-    if (next_ < frames.size()) ApplyInput(frames[next_++], *car);
+void ReplayPlayer::Begin() {
+    TORVEX_ASSERT(car && pause, "a replay's player knows the player's car and the pause control");
+    if (next_ == 0 && !frames.empty()) ApplyInput(frames[next_++], *car, *pause);
+}
+
+void ReplayPlayer::LateUpdate() {
+    if (next_ > 0 && next_ < frames.size()) ApplyInput(frames[next_++], *car, *pause);
 }
 
 }  // namespace torvex

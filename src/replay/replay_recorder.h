@@ -1,7 +1,12 @@
 #pragma once
 // Recording a race and playing it again. Both go on an object of the kept scene
-// (SceneManager::kept()): its components' frame comes before the race scene's, so a recorder
-// samples the input before any part of the race reads it, and a player sets it there.
+// (SceneManager::kept()), whose components' frame comes before the race scene's.
+//
+// A recorder samples what the race will read, as each game frame starts its frame steps. A
+// player sets a frame's sample at the end of the frame before it (the first before the race's
+// first frame), which is where a player's keys, taps and clicks have all been taken: the
+// input the race then reads and what the race's screens did to it between frames (paused or
+// resumed, DRS opened, the car put back, the driving options changed) are the recorded ones.
 
 #include <vector>
 
@@ -11,14 +16,15 @@
 namespace torvex {
 
 class Dot_Truck_Controller;
+class PauseControl;
 
-/// What the player's side of the race reads now (the virtual input, the pause tap waiting,
-/// the car's driving options).
+/// What the player's side of the race reads now, and where the race's screens have left it.
 InputFrame SampleInput(const Dot_Truck_Controller& car);
-/// Sets `frame` as what the race reads, in place of every other source of input.
-void ApplyInput(const InputFrame& frame, Dot_Truck_Controller& car);
+/// Makes `frame` what the race reads, in place of every other source of input, and brings the
+/// race to where it says: paused or not (through `pause`), DRS, resets and options.
+void ApplyInput(const InputFrame& frame, Dot_Truck_Controller& car, PauseControl& pause);
 
-/// Keeps every game frame's input from the frame it starts in.
+/// Keeps every game frame's sample from the frame it starts in.
 class ReplayRecorder : public Component {
 public:
     Dot_Truck_Controller* car = nullptr;  ///< required: the player's car
@@ -31,15 +37,18 @@ private:
     std::vector<InputFrame> frames_;
 };
 
-/// Plays `frames` to the race, one a game frame from the frame it starts in, then holds the
-/// last.
+/// Plays `frames` to the race: Begin() before the race's first frame, then the next sample
+/// at the end of each frame, until there is none left.
 class ReplayPlayer : public Component {
 public:
     Dot_Truck_Controller* car = nullptr;  ///< required: the player's car
+    PauseControl* pause = nullptr;        ///< required: the race's pause control
     std::vector<InputFrame> frames;
 
-    void Update() override;
+    void Begin();
+    void LateUpdate() override;
 
+    /// Samples set so far.
     size_t played() const { return next_; }
 
 private:

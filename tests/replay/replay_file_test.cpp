@@ -33,7 +33,9 @@ Replay Sample() {
         if (i >= 300 && i < 310) f.jump = 1;
         f.acceleration.x = i % 7 == 0 ? -0.0f : 0.01f * static_cast<float>(i % 50);
         f.reset = i == 400;
-        f.pauseTap = i == 450;
+        f.paused = i >= 450 && i < 480;
+        f.drsOpen = i >= 500 && i < 520;
+        f.resets = i > 400 ? 1 : 0;
         f.tilt = i > 0;
         f.damage = true;
         r.frames.push_back(f);
@@ -125,20 +127,22 @@ TEST(ReplayFile, FrameRecordsMustMoveOnAndStayInsideTheRace) {
         const char* what;
         std::string bytes;
         bool ok;
+        InputFrame held;  // every frame's, when it is read
     } cases[] = {
-        {"one record at the first frame", withCount(10, std::string("\x00", 1) + vertical), true},
-        {"a record past the frames counted", withCount(10, std::string("\x0a", 1) + vertical), false},
-        {"a second record at the same frame", withCount(10, std::string("\x00", 1) + vertical + std::string("\x00", 1) + vertical), false},
-        {"a record that changes nothing", withCount(10, std::string("\x00\x00", 2)), false},
-        {"a flag that means nothing", withCount(10, std::string("\x00\x40\x80", 3)), false},
-        {"more frames than a day", withCount(Replay::kMaxFrames + 1, ""), false},
+        {"one record at the first frame", withCount(10, std::string("\x00", 1) + vertical), true, {.vertical = 1}},
+        {"a record past the frames counted", withCount(10, std::string("\x0a", 1) + vertical), false, {}},
+        {"a second record at the same frame", withCount(10, std::string("\x00", 1) + vertical + std::string("\x00", 1) + vertical), false, {}},
+        {"a record that changes nothing", withCount(10, std::string("\x00\x00", 2)), false, {}},
+        {"resets that go back", withCount(10, std::string("\x00\x80\x00", 3)), false, {}},
+        {"a reset at the first frame", withCount(10, std::string("\x00\x80\x01", 3)), true, {.resets = 1}},
+        {"more frames than a day", withCount(Replay::kMaxFrames + 1, ""), false, {}},
     };
     for (const auto& c : cases) {
         Result<Replay> r = DecodeReplay(c.bytes);
         EXPECT_EQ(r.ok(), c.ok) << c.what << (r ? "" : ": " + r.error());
         if (r) {
             ASSERT_EQ(r->frames.size(), 10u);
-            for (const InputFrame& f : r->frames) EXPECT_EQ(f.vertical, 1.0f) << "held from the first frame on";
+            for (const InputFrame& f : r->frames) EXPECT_EQ(f, c.held) << c.what << ": held from the first frame on";
         }
     }
 }

@@ -12,7 +12,16 @@
 #include "core/prefs_keys.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/temp_dir.h"
+#include "bot/driving_bot.h"
+#include "frontend/options.h"
+#include "frontend/options_canvas.h"
+#include "platform/engine/checksum.h"
+#include "race/dot_truck_controller.h"
+#include "race/pause_control.h"
 #include "replay/replay.h"
+#include "replay/replay_recorder.h"
+#include "scenes/race_kit.h"
+#include "support/game_context.h"
 
 namespace torvex::sim {
 namespace {
@@ -106,3 +115,75 @@ TEST_F(ReplayRace, AReplayOfAnotherCircuitFileOrOfNoRaceIsRefused) {
 
 }  // namespace
 }  // namespace torvex::sim
+
+namespace torvex {
+namespace {
+
+/// Where the race stands after a frame: the player's car and the opponents, by the bits.
+uint64_t RaceState(const RaceParts& race) {
+    Fnv1a64 h;
+    auto pose = [&h](const Transform& t) {
+        const Vector3 p = t.position();
+        const Quaternion q = t.rotation();
+        const float v[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
+        h.Add(v, sizeof v);
+    };
+    pose(race.player->transform());
+    for (GameObject* o : race.opponents) pose(o->transform());
+    const int laps = race.player->GetLaps();
+    h.Add(&laps, sizeof laps);
+    return h.value();
+}
+
+TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
+    // The bot drives; between frames, where a window takes clicks, the player pauses and
+    // resumes with the buttons, puts the car back, opens DRS, switches damage on and tilt off.
+    Replay recorded;
+    std::vector<uint64_t> states;
+    {
+        testing::GameWorld w{RuntimeConfig{.seed = 21}};
+        w.prefs.SetInt(prefkeys::kLaps, 2);
+        w.Load("TestCircuit", 0);
+        const RaceParts& race = *w.rt.scenes().active().FindSystem<RaceParts>();
+        AddDrivingBot(w.rt.scenes().active());
+        auto& recorder = w.rt.scenes().kept().CreateObject("Recorder").AddComponent<ReplayRecorder>();
+        recorder.car = race.player;
+        for (int frame = 1; frame <= 2400; ++frame) {
+            w.rt.Frame(w.rt.config().frameTime);
+            if (frame == 400) race.pause->PauseButton();
+            if (frame == 460) race.pause->Resume();
+            if (frame == 700) race.layout->SetRestartButton();
+            if (frame >= 480) race.pause->DRSOn();
+            if (frame == 1500) race.options->Damage();
+            if (frame == 1600) race.player->SetGyro(false);
+            // Where the frame leaves the race once the clicks are in: the player sets what
+            // they did at the end of the frame.
+            states.push_back(RaceState(race));
+        }
+        EXPECT_EQ(race.player->resetCount(), 1);
+        recorded = {std::string(GameVersion()), "TestCircuit", race.setup, 0, w.rt.config().frameTime,
+                    w.rt.config().fixedDeltaTime, recorder.frames()};
+    }
+    // The paused stretch and the DRS are in the race: otherwise this tests nothing.
+    ASSERT_EQ(std::count_if(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.paused; }),
+              59);  // from the frame after the one that took the tap, to the resume
+    ASSERT_TRUE(std::any_of(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.drsOpen; }));
+
+    testing::GameWorld w{RuntimeConfig{.seed = recorded.setup.seed}};
+    w.prefs.SetInt(prefkeys::kLaps, 2);
+    w.Load("TestCircuit", 0);
+    const RaceParts& race = *w.rt.scenes().active().FindSystem<RaceParts>();
+    auto& player = w.rt.scenes().kept().CreateObject("Player").AddComponent<ReplayPlayer>();
+    player.car = race.player;
+    player.pause = race.pause;
+    player.frames = recorded.frames;
+    player.Begin();
+    for (size_t frame = 0; frame < states.size(); ++frame) {
+        w.rt.Frame(w.rt.config().frameTime);
+        ASSERT_EQ(RaceState(race), states[frame]) << "frame " << frame + 1;
+    }
+    EXPECT_EQ(race.player->resetCount(), 1);
+}
+
+}  // namespace
+}  // namespace torvex

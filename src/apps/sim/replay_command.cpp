@@ -82,7 +82,9 @@ int ReplayCommand(const std::vector<std::string>& words, std::ostream& out, std:
     if (race->setup != replay.setup) return fail("the replay's set-up is none the menus make", 3);
     auto& player = rt.scenes().kept().CreateObject("ReplayPlayer").AddComponent<ReplayPlayer>();
     player.car = race->player;
+    player.pause = race->pause;
     player.frames = replay.frames;
+    player.Begin();
     for (size_t i = 0; i < replay.frames.size(); ++i) rt.Frame(rt.config().frameTime);
     const bool finished = race->setup.ranked() && race->finish && race->finish->shown();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
