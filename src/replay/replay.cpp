@@ -23,29 +23,36 @@ enum : uint8_t {
     kAccelX = 1 << 3,
     kAccelY = 1 << 4,
     kAccelZ = 1 << 5,
-    kFlags = 1 << 6,   ///< the buttons, the pause, DRS and the two driving options
+    kFlags = 1 << 6,   ///< the buttons, the pause, the time stopped, DRS and the driving options
     kResets = 1 << 7,  ///< the resets so far
 };
 
-uint8_t Flags(const InputFrame& f) {
-    return static_cast<uint8_t>(f.pause | f.drs << 1 | f.reset << 2 | f.camera << 3 | f.paused << 4 | f.drsOpen << 5 |
-                                f.tilt << 6 | f.damage << 7);
+constexpr uint16_t kFlagBits = 0x1FF;  ///< the nine flags; the others mean nothing
+
+uint16_t Flags(const InputFrame& f) {
+    return static_cast<uint16_t>(f.pause | f.drs << 1 | f.reset << 2 | f.camera << 3 | f.paused << 4 | f.frozen << 5 |
+                                 f.drsOpen << 6 | f.tilt << 7 | f.damage << 8);
 }
 
-void SetFlags(InputFrame& f, uint8_t bits) {
+void SetFlags(InputFrame& f, uint16_t bits) {
     f.pause = bits & 1;
     f.drs = bits & 2;
     f.reset = bits & 4;
     f.camera = bits & 8;
     f.paused = bits & 16;
-    f.drsOpen = bits & 32;
-    f.tilt = bits & 64;
-    f.damage = bits & 128;
+    f.frozen = bits & 32;
+    f.drsOpen = bits & 64;
+    f.tilt = bits & 128;
+    f.damage = bits & 256;
 }
 
 class Writer {
 public:
     void U8(uint8_t v) { out_.push_back(static_cast<char>(v)); }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
     void U32(uint32_t v) {
         for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
     }
@@ -90,6 +97,10 @@ public:
             return 0;
         }
         return static_cast<uint8_t>(in_[at_++]);
+    }
+    uint16_t U16() {
+        const uint8_t lo = U8();
+        return static_cast<uint16_t>(lo | U8() << 8);
     }
     uint32_t U32() {
         uint32_t v = 0;
@@ -216,7 +227,7 @@ std::string EncodeReplay(const Replay& replay) {
         if (changed & kAccelX) w.F32(f.acceleration.x);
         if (changed & kAccelY) w.F32(f.acceleration.y);
         if (changed & kAccelZ) w.F32(f.acceleration.z);
-        if (changed & kFlags) w.U8(Flags(f));
+        if (changed & kFlags) w.U16(Flags(f));
         if (changed & kResets) w.Varint(static_cast<uint32_t>(f.resets));
         last = f;
         lastAt = i;
@@ -275,7 +286,11 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
         if (changed & kAccelX) now.acceleration.x = r.F32("the tilt");
         if (changed & kAccelY) now.acceleration.y = r.F32("the tilt");
         if (changed & kAccelZ) now.acceleration.z = r.F32("the tilt");
-        if (changed & kFlags) SetFlags(now, r.U8());
+        if (changed & kFlags) {
+            const uint16_t bits = r.U16();
+            if (bits & ~kFlagBits) r.Refuse("a frame's flags hold a bit that means nothing");
+            SetFlags(now, bits);
+        }
         if (changed & kResets) {
             // Resets only add up.
             const uint32_t resets = r.Varint();

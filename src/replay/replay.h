@@ -31,6 +31,7 @@ struct InputFrame {
     Vector3 acceleration{0, 0, -1};  ///< (g) the device's tilt
     bool pause = false, drs = false, reset = false, camera = false;  ///< buttons held
     bool paused = false;   ///< the race is paused
+    bool frozen = false;   ///< the frame runs with time stopped (paused, or the finish screen up)
     bool drsOpen = false;  ///< the car's DRS is open
     bool tilt = false;     ///< the car steers by tilt
     bool damage = false;   ///< the car takes damage

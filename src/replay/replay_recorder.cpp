@@ -1,13 +1,14 @@
 #include "replay/replay_recorder.h"
 
 #include "platform/engine/assert.h"
+#include "platform/engine/time.h"
 #include "platform/input/virtual_input.h"
 #include "race/dot_truck_controller.h"
 #include "race/pause_control.h"
 
 namespace torvex {
 
-InputFrame SampleInput(const Dot_Truck_Controller& car) {
+InputFrame SampleInput(const Dot_Truck_Controller& car, const Time& clock) {
     const VirtualInput& in = Input();
     InputFrame f;
     f.horizontal = in.GetAxis(axes::kHorizontal);
@@ -19,6 +20,7 @@ InputFrame SampleInput(const Dot_Truck_Controller& car) {
     f.reset = in.GetButton(buttons::kReset);
     f.camera = in.GetButton(buttons::kCamera);
     f.paused = PauseControl::isPause;
+    f.frozen = clock.deltaTime == 0 && clock.unscaledDeltaTime > 0;
     f.drsOpen = car.getStateDRS();
     f.tilt = car.tiltSteering();
     f.damage = car.damageEnabled();
@@ -26,7 +28,12 @@ InputFrame SampleInput(const Dot_Truck_Controller& car) {
     return f;
 }
 
-void ApplyInput(const InputFrame& f, Dot_Truck_Controller& car, PauseControl& pause) {
+void ReplayRecorder::Update() {
+    TORVEX_ASSERT(car, "a recorder knows the player's car");
+    frames_.push_back(SampleInput(*car, time()));
+}
+
+void ReplayPlayer::SetBefore(const InputFrame& f) {
     VirtualInput& in = Input();
     in.Reset();
     in.SetAxis(axes::kHorizontal, f.horizontal);
@@ -37,30 +44,30 @@ void ApplyInput(const InputFrame& f, Dot_Truck_Controller& car, PauseControl& pa
     in.SetButton(buttons::kDrs, f.drs);
     in.SetButton(buttons::kReset, f.reset);
     in.SetButton(buttons::kCamera, f.camera);
-    // What the screens did. The race's own keys do the same from the buttons just set, a
-    // frame later; each of these is then done already and does nothing.
-    if (f.paused != PauseControl::isPause) {
-        if (f.paused) pause.Pause();
-        else pause.Resume();
-    }
-    if (f.drsOpen && !car.getStateDRS()) car.setDRS();
-    while (car.resetCount() < f.resets) car.Crash();
-    car.SetGyro(f.tilt);
-    car.SetDamageOptions(f.damage);
-}
-
-void ReplayRecorder::Update() {
-    TORVEX_ASSERT(car, "a recorder knows the player's car");
-    frames_.push_back(SampleInput(*car));
+    time().timeScale = f.frozen ? 0.0f : 1.0f;
+    if (f.drsOpen && !car->getStateDRS()) car->setDRS();
+    while (car->resetCount() < f.resets) car->Crash();
+    car->SetGyro(f.tilt);
+    car->SetDamageOptions(f.damage);
 }
 
 void ReplayPlayer::Begin() {
     TORVEX_ASSERT(car && pause, "a replay's player knows the player's car and the pause control");
-    if (next_ == 0 && !frames.empty()) ApplyInput(frames[next_++], *car, *pause);
+    if (set_ == 0 && !frames.empty()) SetBefore(frames[set_++]);
+}
+
+void ReplayPlayer::Update() {
+    if (started_ >= set_) return;
+    const InputFrame& f = frames[started_++];
+    if (f.paused == PauseControl::isPause) return;
+    // Pause and Resume set the time scale too, but for the frame after this one, which the
+    // end of this one sets again.
+    if (f.paused) pause->Pause();
+    else pause->Resume();
 }
 
 void ReplayPlayer::LateUpdate() {
-    if (next_ > 0 && next_ < frames.size()) ApplyInput(frames[next_++], *car, *pause);
+    if (set_ > 0 && set_ < frames.size()) SetBefore(frames[set_++]);
 }
 
 }  // namespace torvex

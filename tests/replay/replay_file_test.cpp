@@ -34,6 +34,7 @@ Replay Sample() {
         f.acceleration.x = i % 7 == 0 ? -0.0f : 0.01f * static_cast<float>(i % 50);
         f.reset = i == 400;
         f.paused = i >= 450 && i < 480;
+        f.frozen = i > 450 && i <= 480;
         f.drsOpen = i >= 500 && i < 520;
         f.resets = i > 400 ? 1 : 0;
         f.tilt = i > 0;
@@ -134,6 +135,10 @@ TEST(ReplayFile, FrameRecordsMustMoveOnAndStayInsideTheRace) {
         {"a second record at the same frame", withCount(10, std::string("\x00", 1) + vertical + std::string("\x00", 1) + vertical), false, {}},
         {"a record that changes nothing", withCount(10, std::string("\x00\x00", 2)), false, {}},
         {"resets that go back", withCount(10, std::string("\x00\x80\x00", 3)), false, {}},
+        {"a flag that means nothing", withCount(10, std::string("\x00\x40\x00\x02", 4)), false, {}},
+        {"the flags it has", withCount(10, std::string("\x00\x40\xff\x01", 4)), true,
+         {.pause = true, .drs = true, .reset = true, .camera = true, .paused = true, .frozen = true, .drsOpen = true,
+          .tilt = true, .damage = true}},
         {"a reset at the first frame", withCount(10, std::string("\x00\x80\x01", 3)), true, {.resets = 1}},
         {"more frames than a day", withCount(Replay::kMaxFrames + 1, ""), false, {}},
     };

@@ -137,7 +137,9 @@ uint64_t RaceState(const RaceParts& race) {
 
 TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
     // The bot drives; between frames, where a window takes clicks, the player pauses and
-    // resumes with the buttons, puts the car back, opens DRS, switches damage on and tilt off.
+    // resumes with the buttons, puts the car back, opens DRS, switches damage on and tilt off;
+    // and once it pauses again and resumes from the menu by keys, which a window takes as the
+    // frame starts, after the frame's time is fixed.
     Replay recorded;
     std::vector<uint64_t> states;
     {
@@ -148,7 +150,11 @@ TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
         AddDrivingBot(w.rt.scenes().active());
         auto& recorder = w.rt.scenes().kept().CreateObject("Recorder").AddComponent<ReplayRecorder>();
         recorder.car = race.player;
-        for (int frame = 1; frame <= 2400; ++frame) {
+        int frame = 0;
+        w.rt.AddHook(FramePhase::Input, [&frame, &race] {
+            if (frame == 1960) race.pause->Resume();
+        });
+        for (frame = 1; frame <= 2400; ++frame) {
             w.rt.Frame(w.rt.config().frameTime);
             if (frame == 400) race.pause->PauseButton();
             if (frame == 460) race.pause->Resume();
@@ -156,6 +162,7 @@ TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
             if (frame >= 480) race.pause->DRSOn();
             if (frame == 1500) race.options->Damage();
             if (frame == 1600) race.player->SetGyro(false);
+            if (frame == 1900) race.pause->PauseButton();
             // Where the frame leaves the race once the clicks are in: the player sets what
             // they did at the end of the frame.
             states.push_back(RaceState(race));
@@ -165,8 +172,9 @@ TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
                     w.rt.config().fixedDeltaTime, recorder.frames()};
     }
     // The paused stretch and the DRS are in the race: otherwise this tests nothing.
+    // Each pause from the frame after the one that took the tap, to the resume.
     ASSERT_EQ(std::count_if(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.paused; }),
-              59);  // from the frame after the one that took the tap, to the resume
+              59 + 58);
     ASSERT_TRUE(std::any_of(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.drsOpen; }));
 
     testing::GameWorld w{RuntimeConfig{.seed = recorded.setup.seed}};
