@@ -198,6 +198,8 @@ std::string EncodeReplay(const Replay& replay) {
     w.Text(replay.scene);
     WriteSetup(w, replay.setup);
     w.I32(replay.coins);
+    w.I32(replay.lap);
+    w.F32(replay.lapTime);
     w.F32(replay.frameTime);
     w.F32(replay.fixedDeltaTime);
     w.U32(static_cast<uint32_t>(replay.frames.size()));
@@ -254,11 +256,14 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
     replay.scene = r.Text("the scene");
     replay.setup = ReadSetup(r);
     replay.coins = r.I32();
+    replay.lap = r.I32();
+    replay.lapTime = r.F32("the lap's time");
     replay.frameTime = r.F32("the frame time");
     replay.fixedDeltaTime = r.F32("the physics step");
     const uint32_t count = r.U32();
     if (!r.ok()) return refuse(r.error());
     if (count > Replay::kMaxFrames) return refuse(std::to_string(count) + " frames is past the most a replay holds");
+    if (replay.lap < 0 || replay.lapTime < 0) return refuse("the lap it was kept for is none");
     if (!(replay.frameTime > 0 && replay.frameTime <= 1 && replay.fixedDeltaTime > 0 && replay.fixedDeltaTime <= 1))
         return refuse("its frame times are none the game runs");
 

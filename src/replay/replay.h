@@ -4,8 +4,9 @@
 // frame. The same build re-simulating it gets the same race, frame for frame.
 //
 // On disk (little-endian; the README's "Replays" says it field by field): "TORVEXRP", the
-// format number, the game's version, the scene, the set-up, the start, the frame times, the
-// frame count, the frames as changes only, and a CRC-32 of everything before it. A file of
+// format number, the game's version, the scene, the set-up, the start, the lap it was kept
+// for, the frame times, the frame count, the frames as changes only, and a CRC-32 of
+// everything before it. A file of
 // another format or version, a damaged one or one that says what no race can be is refused
 // with one line.
 
@@ -49,6 +50,8 @@ struct Replay {
     std::string scene;        ///< the race's scene
     RaceSetup setup;          ///< seed and circuit file's hash included
     int coins = 0;            ///< the balance before the race: what its reward adds to
+    int lap = 0;              ///< the lap it was kept for, whose end is its last frame; 0 a whole race
+    float lapTime = 0;        ///< (s) that lap's time
     float frameTime = 1.0f / 60;       ///< (s) of a game frame
     float fixedDeltaTime = 1.0f / 60;  ///< (s) of a physics step
     std::vector<InputFrame> frames;    ///< one per game frame, from the scene's first

@@ -168,7 +168,7 @@ TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
             states.push_back(RaceState(race));
         }
         EXPECT_EQ(race.player->resetCount(), 1);
-        recorded = {std::string(GameVersion()), "TestCircuit", race.setup, 0, w.rt.config().frameTime,
+        recorded = {std::string(GameVersion()), "TestCircuit", race.setup, 0, 0, 0, w.rt.config().frameTime,
                     w.rt.config().fixedDeltaTime, recorder.frames()};
     }
     // The paused stretch and the DRS are in the race: otherwise this tests nothing.

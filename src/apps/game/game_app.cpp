@@ -168,8 +168,10 @@ int RunWindow(const GameOptions& options, std::ostream& out, std::ostream& err) 
     PreferenceStore store = opened ? std::move(*opened) : PreferenceStore::InMemory();
     if (!opened) Log::Write(opened.error() + "; this run keeps its progress in memory only");
     DefaultRaceChoices(options, store);
+    GameOptions run = options;
+    if (!run.replays) run.replays = DataDir() + "/replays";
 
-    GameSession session(options, **window, **view, store,
+    GameSession session(run, **window, **view, store,
                         opened ? std::string() : "Progress is not being saved: " + opened.error());
     out << "torvex: " << options.scene << " (F11 or Alt+Enter: fullscreen)\n";
     while ((*window)->PumpEvents() && !App::quitRequested()) session.Frame((*window)->PaceFrame());

@@ -26,6 +26,9 @@ struct GameOptions {
     double driveSeconds = 0;          ///< (s) a screenshot's online car holds its throttle, then brakes
     /// The random source's seed; none: from the clock in the window, 1 for a screenshot.
     std::optional<uint64_t> seed;
+    /// The folder the game keeps its replays in (the last race, each circuit's best time-trial
+    /// lap); none keeps none. The window's is the data folder's "replays".
+    std::optional<std::string> replays;
 };
 
 inline constexpr int kExitBadArguments = 2;

@@ -16,6 +16,7 @@
 #include "platform/settings/settings.h"
 #include "race/finish_race.h"
 #include "race/pause_control.h"
+#include "replay/replay_keeper.h"
 #include "scenes/house_ad.h"
 #include "scenes/notice.h"
 #include "scenes/race_kit.h"
@@ -114,6 +115,17 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
     rt_.scenes().AddLoadObserver([this](const std::string&, SceneManager::LoadStage stage) {
         if (stage == SceneManager::LoadStage::Ready) loaded_ = true;
     });
+    if (options.replays) {
+        keeper_ = &rt_.scenes().kept().CreateObject("ReplayKeeper").AddComponent<ReplayKeeper>();
+        keeper_->folder = *options.replays;
+        // Every race from its first frame; what a player leaves before its end is not kept.
+        rt_.scenes().AddLoadObserver([this](const std::string& scene, SceneManager::LoadStage stage) {
+            if (stage == SceneManager::LoadStage::Building) keeper_->End();
+            if (stage != SceneManager::LoadStage::Ready) return;
+            if (const RaceParts* race = rt_.scenes().active().FindSystem<RaceParts>())
+                keeper_->Begin(*race->player, race->finish, race->setup, scene);
+        });
+    }
     AddRunChoices(rt_, options);
     if (!notice.empty()) ShowNotice(rt_.scenes(), notice);
     rt_.scenes().LoadSceneNow(options.scene);

@@ -25,6 +25,7 @@
 
 namespace torvex {
 class OpenAlBackend;
+class ReplayKeeper;
 class PreferenceStore;
 class Window;
 class WindowEventListener;
@@ -94,6 +95,7 @@ private:
     LoadingScreen loading_;
     FramePacer pacer_;
     bool loaded_ = false;  // a scene loaded during the last batch of frames
+    ReplayKeeper* keeper_ = nullptr;  // in the kept scene, when the game keeps replays
 };
 
 }  // namespace torvex::game

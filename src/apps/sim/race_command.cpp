@@ -134,7 +134,7 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     Input().Reset();
 
     if (recorder) {
-        Replay replay{std::string(GameVersion()), o.scene, race->setup, coinsBefore, rt.config().frameTime,
+        Replay replay{std::string(GameVersion()), o.scene, race->setup, coinsBefore, 0, 0, rt.config().frameTime,
                       rt.config().fixedDeltaTime, recorder->frames()};
         if (Status s = WriteReplay(*o.replay, replay); !s) {
             err << "torvex-sim race: " << s.error() << "\n";
