@@ -331,7 +331,8 @@ Status WriteReplay(const std::string& path, const Replay& replay) {
 Result<Replay> ReadReplay(const std::string& path) {
     std::error_code ec;
     const auto type = std::filesystem::status(path, ec).type();
-    if (type != std::filesystem::file_type::regular) return Fail("replay " + path + ": no such file");
+    if (type == std::filesystem::file_type::not_found) return Fail("replay " + path + ": no such file");
+    if (type != std::filesystem::file_type::regular) return Fail("replay " + path + ": not a regular file");
     if (std::filesystem::file_size(path, ec) > kMaxFileBytes)
         return Fail("replay " + path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
