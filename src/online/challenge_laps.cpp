@@ -13,7 +13,8 @@ namespace torvex {
 void ChallengeLaps::Start() {
     TORVEX_ASSERT(car, "the challenge's lap reports know the player's car");
     // Milliseconds as the lap report has always sent them: single precision, truncated.
-    car->onLap.AddListener([this](const LapDone& lap) { reportTimeAPI(static_cast<long long>(lap.lapTime * 1000.0f)); });
+    car->onLap.AddListener(
+        [this](const LapDone& lap) { reportTimeAPI(static_cast<long long>(lap.lapTime * 1000.0f)); });
 }
 
 void ChallengeLaps::reportTimeAPI(long long ms) {
@@ -32,7 +33,8 @@ Routine ChallengeLaps::PublishTime(long long ms) {
         co_return;
     }
     // The answer isn't read: a lost report is lost, and the client has logged why.
-    auto request = service->PostLapReport({challenge.id, challenge.track, challenge.username, challenge.userNumber, ms});
+    auto request =
+        service->PostLapReport({challenge.id, challenge.track, challenge.username, challenge.userNumber, ms});
     co_await *request;
 }
 

@@ -13,7 +13,8 @@ class Scene;
 
 /// The set-up of a race on the scene `scene` from the keys the menus store. A key that is
 /// absent reads as its default (a single race, difficulty 1, car 1); a value that is no race
-/// type, difficulty or car is refused with a line in the log and read as the default too.
+/// type or car is refused with a line in the log and read as the default too, and a
+/// difficulty past either end is the nearest one.
 /// The seed is left as it is: the race's builder gives it one.
 RaceSetup ReadRaceSetup(const PreferenceStore& store, std::string_view scene);
 

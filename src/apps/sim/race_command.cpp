@@ -77,8 +77,9 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     config.seed = o.seed;
     Runtime rt(config);
     RegisterScenes(rt.scenes());
-    if (auto n = ParseInt(*circuit, 1, CircuitCatalogue::kCount)) o.scene = std::string(CircuitCatalogue::BySelection(static_cast<int>(*n))->scene);
-    else o.scene = *circuit;
+    o.scene = *circuit;
+    if (auto n = ParseInt(*circuit, 1, CircuitCatalogue::kCount))
+        o.scene = std::string(CircuitCatalogue::BySelection(static_cast<int>(*n))->scene);
     if (!rt.scenes().IsRegistered(o.scene)) return Fail(err, "no circuit '" + *circuit + "'");
 
     // A throwaway store unless one is named: a test race must not pay into the player's save.

@@ -67,7 +67,8 @@ int ReplayCommand(const std::vector<std::string>& words, std::ostream& out, std:
     config.fixedDeltaTime = replay.fixedDeltaTime;
     Runtime rt(config);
     RegisterScenes(rt.scenes());
-    if (!rt.scenes().IsRegistered(replay.scene)) return fail("the replay's scene '" + replay.scene + "' is none of this game's", 3);
+    if (!rt.scenes().IsRegistered(replay.scene))
+        return fail("the replay's scene '" + replay.scene + "' is none of this game's", 3);
     PreferenceStore store = PreferenceStore::InMemory();
     ScopedPlayerPrefs usePrefs(store);
     StoreRaceStart(store, replay);
