@@ -20,7 +20,7 @@
 
 namespace torvex {
 
-float CarEngine::maxSpeedSound = 0;
+thread_local float CarEngine::maxSpeedSound = 0;
 
 namespace {
 constexpr float kTwoPi = 6.2831855f;

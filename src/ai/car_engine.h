@@ -45,7 +45,7 @@ public:
     bool isBraking = false;
 
     /// The `maxSpeed` of the opponent set up last: scales every opponent's engine pitch.
-    static float maxSpeedSound;
+    static thread_local float maxSpeedSound;
 
     void Start() override;
     void FixedUpdate() override;

@@ -6,7 +6,8 @@
 
 namespace torvex {
 namespace {
-RaceWebService* gInstalled = nullptr;
+// Per thread: a race run again off the game's thread sends nothing.
+thread_local RaceWebService* gInstalled = nullptr;
 }
 
 std::optional<ChallengeData> ParseChallengeData(std::string_view body) {
@@ -124,9 +125,7 @@ Routine LogReplyBody(std::shared_ptr<HttpRequest> request, std::string what) {
 
 RaceWebService* RaceWeb() { return gInstalled; }
 
-ScopedRaceWebService::ScopedRaceWebService(RaceWebService& service) : previous_(gInstalled) {
-    gInstalled = &service;
-}
+ScopedRaceWebService::ScopedRaceWebService(RaceWebService* service) : previous_(gInstalled) { gInstalled = service; }
 ScopedRaceWebService::~ScopedRaceWebService() { gInstalled = previous_; }
 
 }  // namespace torvex

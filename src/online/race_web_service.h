@@ -121,7 +121,9 @@ RaceWebService* RaceWeb();
 
 class ScopedRaceWebService {
 public:
-    explicit ScopedRaceWebService(RaceWebService& service);
+    explicit ScopedRaceWebService(RaceWebService& service) : ScopedRaceWebService(&service) {}
+    /// Null: none installed (a race run again sends nothing).
+    explicit ScopedRaceWebService(RaceWebService* service);
     ~ScopedRaceWebService();
     ScopedRaceWebService(const ScopedRaceWebService&) = delete;
     ScopedRaceWebService& operator=(const ScopedRaceWebService&) = delete;

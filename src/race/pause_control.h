@@ -27,7 +27,7 @@ public:
     static constexpr float kHardDamage = 75;
 
     // Shared pause state: the race is paused; a tap on the pause button waits to be handled.
-    static inline bool isPause = false;
+    static inline thread_local bool isPause = false;  // per thread, like every race's globals
     static inline bool buttonPause = false;
 
     // Editor values.

@@ -3,7 +3,7 @@
 namespace torvex {
 namespace {
 
-AdsPackage* gInstalled = nullptr;
+thread_local AdsPackage* gInstalled = nullptr;  // per thread, like the player's store
 
 AdsPackage& Fallback() {
     static UnsupportedAds none;

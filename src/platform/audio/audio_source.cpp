@@ -6,7 +6,8 @@ namespace torvex {
 namespace {
 
 std::unique_ptr<AudioBackend>& Installed() {
-    static std::unique_ptr<AudioBackend> backend = std::make_unique<AudioBackend>();
+    // Per thread: a race run again off the game's thread is silent.
+    thread_local std::unique_ptr<AudioBackend> backend = std::make_unique<AudioBackend>();
     return backend;
 }
 

@@ -16,6 +16,8 @@ struct LogState {
     std::vector<LogCapture*> captures;
 };
 
+thread_local int gMuted = 0;
+
 LogState& state() {
     static LogState s;
     return s;
@@ -33,6 +35,7 @@ std::string Mask(std::string_view line, const std::vector<std::string>& secrets)
 }  // namespace
 
 void Log::Write(std::string_view line) {
+    if (gMuted > 0) return;
     auto& s = state();
     std::lock_guard lock(s.mutex);
     std::string text = Mask(line, s.secrets);
@@ -105,5 +108,8 @@ bool LogCapture::Contains(std::string_view fragment) const {
     return std::any_of(lines_.begin(), lines_.end(),
                        [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
+
+ScopedLogMute::ScopedLogMute() { ++gMuted; }
+ScopedLogMute::~ScopedLogMute() { --gMuted; }
 
 }  // namespace torvex

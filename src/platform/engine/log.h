@@ -28,6 +28,16 @@ public:
     static void ForgetSecrets();
 };
 
+/// While it lives, the lines this thread writes go nowhere: a race run again to be looked at
+/// (a ghost, a lap being checked) is not the player's race.
+class ScopedLogMute {
+public:
+    ScopedLogMute();
+    ~ScopedLogMute();
+    ScopedLogMute(const ScopedLogMute&) = delete;
+    ScopedLogMute& operator=(const ScopedLogMute&) = delete;
+};
+
 /// Collects every line written while it lives (tests).
 class LogCapture {
 public:

@@ -107,7 +107,7 @@ private:
     std::vector<std::function<void()>> visuals_;
     size_t dressedUpTo_ = 0;
     std::vector<std::unique_ptr<GameObject>> objects_;
-    static inline std::uint64_t membershipEpoch_ = 1;
+    static inline thread_local std::uint64_t membershipEpoch_ = 1;  // each thread runs scenes of its own
     // Components by callback, in the order they were added; null where one has gone.
     std::vector<Component*> pendingStart_, fixedUpdate_, update_, lateUpdate_;
 };

@@ -63,9 +63,16 @@ void VirtualInput::Reset() {
     tiltSensor_ = TiltSensor::None;
 }
 
-VirtualInput& Input() {
-    static VirtualInput input;
-    return input;
+namespace {
+thread_local VirtualInput* gInstalled = nullptr;
 }
+
+VirtualInput& Input() {
+    thread_local VirtualInput input;
+    return gInstalled ? *gInstalled : input;
+}
+
+ScopedInput::ScopedInput(VirtualInput& input) : previous_(gInstalled) { gInstalled = &input; }
+ScopedInput::~ScopedInput() { gInstalled = previous_; }
 
 }  // namespace torvex

@@ -89,7 +89,20 @@ private:
     TiltSensor tiltSensor_ = TiltSensor::None;
 };
 
-/// The process's virtual input.
+/// The virtual input the game reads: this thread's own, or the one installed on it.
 VirtualInput& Input();
+
+/// Installs `input` as Input() on this thread until it goes out of scope (a race run again
+/// beside the one the devices drive), then puts back the one before.
+class ScopedInput {
+public:
+    explicit ScopedInput(VirtualInput& input);
+    ~ScopedInput();
+    ScopedInput(const ScopedInput&) = delete;
+    ScopedInput& operator=(const ScopedInput&) = delete;
+
+private:
+    VirtualInput* previous_;
+};
 
 }  // namespace torvex

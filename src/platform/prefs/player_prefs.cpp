@@ -3,10 +3,12 @@
 namespace torvex {
 namespace {
 
-PreferenceStore* gInstalled = nullptr;
+// Per thread: a race run again on a worker thread (a ghost, a lap being checked) keeps to its
+// own store.
+thread_local PreferenceStore* gInstalled = nullptr;
 
 PreferenceStore& Fallback() {
-    static PreferenceStore store = PreferenceStore::InMemory();
+    thread_local PreferenceStore store = PreferenceStore::InMemory();
     return store;
 }
 

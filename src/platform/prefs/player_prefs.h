@@ -1,7 +1,8 @@
 #pragma once
 // The store that the game's components read and write. The app (or a test) owns the store
 // and installs it here for as long as it runs; with none installed the components get a
-// store that lives in memory for this process only.
+// store that lives in memory for this process only. Each thread has its own: what one installs
+// the others do not see.
 
 #include "platform/prefs/preference_store.h"
 
