@@ -13,6 +13,7 @@ inline constexpr std::string_view kPlayerCar = "Torvex2018";          ///< carri
 inline constexpr std::string_view kGameController = "GameController"; ///< carries PositionsController
 inline constexpr std::string_view kMusic = "Music";                   ///< the music kept across loads
 inline constexpr std::string_view kCanvas = "Canvas";                 ///< the race's on-screen display
+inline constexpr std::string_view kReplayKeeper = "ReplayKeeper";     ///< kept: the game's own replays
 }  // namespace objects
 
 /// Trigger volumes, recognised by their object's name.

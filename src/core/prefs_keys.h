@@ -59,6 +59,9 @@ inline std::string CarBuyKey(int k) {
     return "CarBuy" + std::to_string(k);
 }
 
+/// "TimeTrialBest" followed by a circuit's scene (float: seconds of its best time-trial lap).
+inline std::string TimeTrialBestKey(std::string_view scene) { return "TimeTrialBest" + std::string(scene); }
+
 /// "PointsIA" followed by n (int: championship points of opponent n). n is 1..4.
 inline std::string PointsIAKey(int n) {
     assert(n >= kPointsIAFirst && n <= kPointsIALast);

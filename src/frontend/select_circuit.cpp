@@ -9,6 +9,8 @@
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
 #include "platform/prefs/player_prefs.h"
+#include "race/lap_time_text.h"
+#include "race/times_timetrial.h"
 
 namespace torvex {
 
@@ -42,7 +44,15 @@ void SelectCircuit::SelecCircuit() {
     const size_t k = static_cast<size_t>(selectCircuit - 1);
     circuitImage->sprite = pictures[k];
     background->sprite = backgrounds[k];
-    if (circuitName) circuitName->text = std::string(CircuitCatalogue::BySelection(selectCircuit)->scene);
+    const std::string_view scene = CircuitCatalogue::BySelection(selectCircuit)->scene;
+    if (circuitName) circuitName->text = std::string(scene);
+    if (bestTime) {
+        const PreferenceStore& prefs = PlayerPrefs();
+        const float best = TimesTimetrial::StoredBest(prefs, scene);
+        bestTime->text = prefs.GetInt(prefkeys::kTipoCarrera) != RaceType::TimeTrial ? ""
+                         : best > 0                                               ? "Best lap " + LapTimeText(best)
+                                                                                  : "No lap yet";
+    }
 }
 
 void SelectCircuit::ControlCircuit3D() {

@@ -22,6 +22,7 @@ public:
     std::vector<Sprite> backgrounds;   ///< one per circuit, in selection order
     std::vector<GameObject*> circuits3D;  ///< one preview per circuit, in selection order
     Text* circuitName = nullptr;       ///< the shown circuit's name; may be unset
+    Text* bestTime = nullptr;          ///< in time trial, the shown circuit's best lap; may be unset
     Image* lapsImage = nullptr;
     Sprite lap1, lap3, lap5, lap10;
     GameObject* buttonAsc = nullptr;

@@ -26,6 +26,7 @@ void ReplayKeeper::Begin(Dot_Truck_Controller& car, const FinishRace* finish, co
     replay_ = {std::string(GameVersion()), std::move(scene), setup, Wallet().Balance(), 0, 0,
                runtime().config().frameTime, runtime().config().fixedDeltaTime, {}};
     best_ = 0;
+    keptBestReplay_.reset();
     if (setup.type != RaceType::TimeTrial) return;
     car.onLap.AddListener([this, &car](const LapDone& lap) {
         if (car_ != &car || lap.lapTime <= 0 || (best_ > 0 && lap.lapTime >= best_)) return;
@@ -41,7 +42,9 @@ void ReplayKeeper::Begin(Dot_Truck_Controller& car, const FinishRace* finish, co
         Log::Write(kept.error() + "; the next lap takes its place");
         return;
     }
-    if (kept->setup.circuitHash == setup.circuitHash) best_ = kept->lapTime;
+    if (kept->setup.circuitHash != setup.circuitHash) return;
+    best_ = kept->lapTime;
+    keptBestReplay_ = std::move(*kept);
 }
 
 void ReplayKeeper::End() { car_ = nullptr; }

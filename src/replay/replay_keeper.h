@@ -11,6 +11,7 @@
 
 #include "core/race_setup.h"
 #include "platform/engine/component.h"
+#include "replay/ghost_car.h"
 #include "replay/replay.h"
 #include "track/lap_counter.h"
 
@@ -22,6 +23,7 @@ class FinishRace;
 class ReplayKeeper : public Component {
 public:
     std::string folder;  ///< where the replays go; made when the first is kept
+    GhostTracer tracer;  ///< how a kept lap is run again for its ghost; none, no ghost
 
     /// A race scene is ready: from its first frame on, its replay is recorded.
     void Begin(Dot_Truck_Controller& car, const FinishRace* finish, const RaceSetup& setup, std::string scene);
@@ -34,6 +36,8 @@ public:
     bool recording() const { return car_ != nullptr; }
     /// (s) the kept best lap of the circuit being raced in time trial; 0 for none.
     float keptBest() const { return best_; }
+    /// The replay of that lap, when it is one of this circuit file.
+    const Replay* keptBestReplay() const { return keptBestReplay_ ? &*keptBestReplay_ : nullptr; }
 
     static std::string LastRaceFile(const std::string& folder);
     static std::string BestLapFile(const std::string& folder, const std::string& scene);
@@ -45,6 +49,7 @@ private:
     const FinishRace* finish_ = nullptr;
     Replay replay_;  // the race so far; its frames grow each frame
     float best_ = 0;
+    std::optional<Replay> keptBestReplay_;
     std::optional<LapDone> newBest_;  // a lap to keep once its frame's sample is in
     bool finishKept_ = false;
 };

@@ -21,6 +21,7 @@
 #include "race/pit_sounds.h"
 #include "race/semaforo.h"
 #include "race/times_timetrial.h"
+#include "replay/ghost_car.h"
 #include "scenes/hud_art.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/looks.h"
@@ -244,6 +245,23 @@ void AddOpponentDriver(GameObject& body, Transform* path, Light* startLamp, cons
     ai.frontSensorAngle = 20;
 }
 
+GhostCar& BuildGhost(Scene& scene, Dot_Truck_Controller& player, const RaceSetup& setup) {
+    auto& root = scene.CreateObject("Ghost");
+    auto& ghost = root.AddComponent<GhostCar>();
+    ghost.player = &player;
+    // Posed in the world with no collider and no body: nothing touches it.
+    ghost.body = &scene.CreateObject("GhostBody", &root.transform());
+    const char* corners[] = {"FL", "FR", "RL", "RR"};
+    for (size_t i = 0; i < 4; ++i)
+        ghost.wheels[i] = &scene.CreateObject(std::string("GhostWheel") + corners[i], &ghost.body->transform());
+    if (GameObject* canvas = scene.Find(objects::kCanvas))
+        ghost.gap = &kit::AddText(*canvas, "GhostGap", "", {0.5f, 1.0f, 0.5f, 1.0f, 0, -135, 420, 56}, 44);
+    scene.AddVisuals([body = ghost.body, wheels = ghost.wheels, livery = setup.livery] {
+        DressGhostBody(*body, wheels, livery);
+    });
+    return ghost;
+}
+
 GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     TORVEX_ASSERT(refs.player && refs.opponents.size() == 4 && refs.grid.size() == 5,
                   "a race scene has the player's car, four opponents and five grid slots");
@@ -371,6 +389,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     }
 
     auto& parts = scene.System<RaceParts>();
+    if (refs.setup.type == RaceType::TimeTrial) parts.ghost = &BuildGhost(scene, *refs.player, refs.setup);
     parts.setup = refs.setup;
     parts.player = refs.player;
     parts.opponents = refs.opponents;

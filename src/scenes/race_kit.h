@@ -13,6 +13,7 @@ namespace torvex {
 
 class Dot_Truck_Controller;
 class FinishRace;
+class GhostCar;
 class Options;
 class OptionsCanvas;
 class PauseControl;
@@ -111,6 +112,7 @@ struct RaceParts : SceneSystem {
     PauseControl* pause = nullptr;
     Options* options = nullptr;        ///< the options panel the pause menu opens
     OptionsCanvas* layout = nullptr;   ///< the driving buttons shown and the reset button
+    GhostCar* ghost = nullptr;         ///< in time trial: the best lap's ghost
 };
 
 }  // namespace torvex

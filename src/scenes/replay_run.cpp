@@ -27,6 +27,22 @@ private:
     std::optional<ScopedLogMute> mute_;
 };
 
+Result<GhostLap> TraceKeptLap(const Replay& replay) {
+    if (replay.lap < 1) return Fail("the replay keeps no lap");
+    Result<std::unique_ptr<ReplayRun>> opened = ReplayRun::Open(replay);
+    if (!opened) return Fail(opened.error());
+    ReplayRun& run = **opened;
+    GhostLapRecorder recorder;
+    std::optional<GhostLap> kept;
+    while (!kept && run.Step()) {
+        recorder.Sample(*run.race().player);
+        if (run.laps().size() >= static_cast<size_t>(replay.lap)) kept = recorder.Take(run.laps().back().lapTime);
+    }
+    if (!kept || kept->lapTime != replay.lapTime)
+        return Fail("its lap " + std::to_string(replay.lap) + " came out other than it was kept");
+    return std::move(*kept);
+}
+
 void StoreRaceStart(PreferenceStore& store, const Replay& r) {
     const RaceSetup& s = r.setup;
     store.SetInt(prefkeys::kTipoCarrera, s.type);

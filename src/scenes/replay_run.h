@@ -13,6 +13,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/preference_store.h"
+#include "replay/ghost_car.h"
 #include "replay/replay.h"
 #include "track/lap_counter.h"
 
@@ -67,6 +68,10 @@ private:
     size_t frame_ = 0;
     std::vector<LapDone> laps_;
 };
+
+/// The lap `replay` was kept for, run again: what a ghost drives. Fails when the replay keeps
+/// no lap, cannot be run, or its lap comes out other than it was kept.
+Result<GhostLap> TraceKeptLap(const Replay& replay);
 
 /// What the menus and the garage would have stored for `replay`'s race, and what it began
 /// with: a race scene's builder reads its set-up from here, the car its driving options.

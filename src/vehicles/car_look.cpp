@@ -50,6 +50,26 @@ void DressCarBody(GameObject& body, const std::array<GameObject*, 4>& wheels) {
         if (w) AddRenderer(*w, wheel, WheelMaterial());
 }
 
+void DressGhostBody(GameObject& body, const std::array<GameObject*, 4>& wheels, int livery) {
+    constexpr float kGhostOpacity = 0.45f;
+    // Its livery's pattern in a pale blue wash: plainly not a car on the track.
+    auto seeThrough = [](Material m) {
+        m.opacity = kGhostOpacity;
+        m.doubleSided = false;
+        auto wash = [](Color& c) { c = {0.55f + 0.3f * c.r, 0.75f + 0.2f * c.g, 1.0f, 1}; };
+        wash(m.baseColor);
+        wash(m.secondColor);
+        wash(m.thirdColor);
+        m.emissive = {0.08f, 0.12f, 0.2f, 1};
+        return m;
+    };
+    AddRenderer(body, std::make_shared<const Mesh>(MakeCarShell()), seeThrough(LiveryMaterial(livery))).castShadows = false;
+    AddRenderer(body, std::make_shared<const Mesh>(MakeCarCarbon()), seeThrough(CarbonMaterial())).castShadows = false;
+    auto wheel = std::make_shared<const Mesh>(MakeWheelMesh(kWheelRadius, kWheelWidth));
+    for (GameObject* w : wheels)
+        if (w) AddRenderer(*w, wheel, seeThrough(WheelMaterial())).castShadows = false;
+}
+
 void DressCarBody(Scene& scene, GameObject& body, const std::array<WheelCollider*, 4>& wheels) {
     std::array<GameObject*, 4> visible{};
     for (size_t i = 0; i < wheels.size(); ++i) {

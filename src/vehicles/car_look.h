@@ -40,6 +40,9 @@ public:
 /// The shell (painted from the body's LiveryRenderer when it has one), the carbon parts, and a
 /// wheel on each of `wheels`, which something else poses.
 void DressCarBody(GameObject& body, const std::array<GameObject*, 4>& wheels);
+/// A see-through car in livery `livery` that casts no shadow: a ghost. Its wheels, on
+/// `wheels`, are posed by something else.
+void DressGhostBody(GameObject& body, const std::array<GameObject*, 4>& wheels, int livery);
 /// The same, with visible wheels that follow `wheels` themselves.
 void DressCarBody(Scene& scene, GameObject& body, const std::array<WheelCollider*, 4>& wheels);
 

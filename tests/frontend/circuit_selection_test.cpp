@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
 #include "frontend/menu_context.h"
 #include "frontend/select_circuit.h"
@@ -72,6 +73,19 @@ TEST_F(CircuitSelection, BrowsingGoesRoundTheTwentyNineAndStartingStoresTheChoic
     EXPECT_EQ(prefs.GetInt(prefkeys::kLaps), 5);
     EXPECT_EQ(prefs.GetInt(prefkeys::kLapsInt), 2);
     EXPECT_EQ(prefs.GetInt(prefkeys::kDifficulty), 2);
+}
+
+TEST_F(CircuitSelection, ATimeTrialShowsEachCircuitsBestLapAndARaceShowsNone) {
+    prefs.SetFloat(prefkeys::TimeTrialBestKey(CircuitCatalogue::BySelection(1)->scene), 78.502f);
+    prefs.SetFloat(prefkeys::TimeTrialBestKey(CircuitCatalogue::BySelection(3)->scene), -4.0f);  // no lap
+    SelectCircuit& s = Open(2);
+    std::vector<std::string> shown{s.bestTime->text};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ui.Press("NextCircuit"));
+        shown.push_back(s.bestTime->text);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Best lap 1:18.502", "No lap yet", "No lap yet"}));
+    EXPECT_EQ(Open(1).bestTime->text, "");
 }
 
 TEST_F(CircuitSelection, BackStoresNothing) {

@@ -1,9 +1,11 @@
-// torvex-screens DIR: pictures of the screens around the race and of the race's controls,
+// torvex-screens DIR [PREFIX]: pictures of the screens around the race and of the race's controls,
 // walked through as a player would (headless driver, drawn offscreen at 1280×720), written to
 // DIR as menu-*.png, options.png and race-*.png. The challenge screen is shown filled from a
 // canned reply of the race web service, which it does not ask.
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <optional>
 #include <functional>
 #include <iostream>
@@ -13,6 +15,8 @@
 #include "apps/game/game_view.h"
 #include "apps/sim/ui_driver.h"
 #include "bot/driving_bot.h"
+#include "core/circuit_catalogue.h"
+#include "core/names.h"
 #include "core/prefs_keys.h"
 #include "frontend/challenge_menu.h"
 #include "platform/engine/runtime.h"
@@ -26,7 +30,10 @@
 #include "scenes/house_ad.h"
 #include "race/dot_truck_controller.h"
 #include "race/finish_race.h"
+#include "replay/ghost_car.h"
+#include "replay/replay_keeper.h"
 #include "scenes/race_kit.h"
+#include "scenes/replay_run.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -64,11 +71,14 @@ void Standings(PreferenceStore& p, std::initializer_list<int> points, int fecha)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: torvex-screens DIR\n";
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: torvex-screens DIR [PREFIX]\n";
         return 2;
     }
     const std::string dir = argv[1];
+    // Only the pictures whose file name starts so, when asked.
+    const std::string only = argc == 3 ? argv[2] : "";
+    auto wanted = [&only](const std::string& file) { return file.starts_with(only); };
     WindowOptions wo;
     wo.offscreen = true;
     wo.width = kWidth;
@@ -87,7 +97,10 @@ int main(int argc, char** argv) {
         {"menu-garage-locked.png", 1, {"Play", "Race", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar"}},
         {"menu-shop.png", 1, {"Play", "Race", "GetCoins", "Coin1000"}},
         {"menu-circuits-race.png", 1, {"Play", "Race", "Next", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit"}},
-        {"menu-circuits-timetrial.png", 2, {"Play", "TimeTrial", "Next", "BackCircuit"}},
+        {"menu-circuits-timetrial.png", 2, {"Play", "TimeTrial", "Next", "BackCircuit"}, 0.6,
+         [](PreferenceStore& p) {
+             p.SetFloat(prefkeys::TimeTrialBestKey(CircuitCatalogue::BySelection(CircuitCatalogue::kCount)->scene), 84.317f);
+         }},
         {"menu-championship.png", 3, {"Play", "Championship"}, 0.6,
          [](PreferenceStore& p) { Standings(p, {94, 120, 78, 101, 57}, 7); }},
         {"menu-championship-champion.png", 3, {"Play", "Championship"}, 0.6,
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
          [](PreferenceStore& p) { p.SetString(prefkeys::kChallengeUserId, "7350"); }, false, FilledChallenge},
     };
     for (const Shot& shot : shots) {
+        if (!wanted(shot.file)) continue;
         PreferenceStore prefs = PreferenceStore::InMemory();
         ScopedPlayerPrefs usePrefs(prefs);
         prefs.SetInt(prefkeys::kTipoCarrera, shot.raceType);
@@ -194,6 +208,7 @@ int main(int argc, char** argv) {
             {"race-finish.png", {}, {"Play", "Race", "Next", "DescLaps", "Next"}, toFinish},
         };
         for (const ControlShot& shot : controlShots) {
+            if (!wanted(shot.file)) continue;
             PreferenceStore prefs = PreferenceStore::InMemory();
             ScopedPlayerPrefs usePrefs(prefs);
             if (shot.prefs) shot.prefs(prefs);
@@ -225,6 +240,76 @@ int main(int argc, char** argv) {
                 return 1;
             }
             std::cout << path << ": " << rt.scenes().activeName() << "\n";
+        }
+    }
+
+    // A time trial against the ghost of its best lap: two laps kept, then raced again by a bot a
+    // little slower, pictured just after the first sector gate, where the gap shows.
+    {
+        const std::string folder = dir + "/ghost-replays";
+        for (int run = 0; run < 2 && wanted("race-ghost.png"); ++run) {
+            PreferenceStore prefs = PreferenceStore::InMemory();
+            ScopedPlayerPrefs usePrefs(prefs);
+            Input().Reset();
+            Runtime rt;
+            RegisterScenes(rt.scenes());
+            game::GameView::Attach(rt);
+            auto& keeper =
+                rt.scenes().kept().CreateObject(std::string(objects::kReplayKeeper)).AddComponent<ReplayKeeper>();
+            keeper.folder = folder;
+            keeper.tracer = TraceKeptLap;
+            // As the game does: every race from its first frame.
+            rt.scenes().AddLoadObserver([&rt, &keeper](const std::string& name, SceneManager::LoadStage stage) {
+                if (stage != SceneManager::LoadStage::Ready) return;
+                if (const RaceParts* r = rt.scenes().active().FindSystem<RaceParts>())
+                    keeper.Begin(*r->player, r->finish, r->setup, name);
+            });
+            sim::UiDriver ui(rt, prefs);
+            ui.Start();
+            ui.Wait(2.1);
+            for (const char* h : {"Play", "TimeTrial", "Next", "Next"})
+                if (Status pressed = ui.Press(h); !pressed) {
+                    std::cerr << "torvex-screens: race-ghost.png: " << pressed.error() << "\n";
+                    return 1;
+                }
+            Scene& scene = rt.scenes().active();
+            const RaceParts* race = scene.FindSystem<RaceParts>();
+            if (!race) return 1;
+            DrivingBot* bot = AddDrivingBot(scene);
+            if (run == 1) {
+                bot->lateralGrip *= 0.95f;
+                bot->braking *= 0.95f;
+            }
+            if (run == 0) {
+                for (int i = 0; i < 6000 && race->player->GetLaps() < 2; ++i) ui.Wait(0.1);
+                keeper.End();
+                continue;
+            }
+            // The window races in real time: its ghost is traced long before the first gate.
+            ui.Wait(1.0 / 60);
+            for (int i = 0; i < 400 && race->ghost->tracing(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (i % 20 == 19) ui.Wait(1.0 / 60);
+            }
+            // Close behind the ghost a few seconds in, then at the first gate with the gap.
+            const std::function<bool()> moments[] = {[race] {
+                // The ghost a few car lengths ahead, in sight of the chase camera.
+                if (!race->ghost->body->activeSelf()) return false;
+                const Transform& car = race->player->transform();
+                const Vector3 ahead = race->ghost->body->transform().position() - car.position();
+                const float along = Dot(ahead, car.forward());
+                return along > 10 && along < 25 && std::abs(Dot(ahead, car.right())) < 4;
+            },
+                                                     [race] { return race->ghost->lastGap().has_value(); }};
+            const char* files[] = {"race-ghost.png", "race-ghost-gap.png"};
+            for (int m = 0; m < 2; ++m) {
+                for (int i = 0; i < 6000 && !moments[m](); ++i) ui.Wait(0.05);
+                (*view)->Draw(rt.scenes(), kWidth, kHeight, 1.0f / 60.0f);
+                const std::string path = dir + "/" + files[m];
+                if (!WritePng(path, (*view)->renderer().ReadFrame())) return 1;
+                std::cout << path << ": " << rt.scenes().activeName() << " gap " << race->ghost->gap->text << "\n";
+            }
+            keeper.End();
         }
     }
     return 0;

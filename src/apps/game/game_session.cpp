@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "apps/game/game_view.h"
+#include "core/names.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/engine/log.h"
@@ -20,6 +21,7 @@
 #include "scenes/house_ad.h"
 #include "scenes/notice.h"
 #include "scenes/race_kit.h"
+#include "scenes/replay_run.h"
 #include "scenes/scenes.h"
 
 namespace torvex::game {
@@ -116,8 +118,9 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
         if (stage == SceneManager::LoadStage::Ready) loaded_ = true;
     });
     if (options.replays) {
-        keeper_ = &rt_.scenes().kept().CreateObject("ReplayKeeper").AddComponent<ReplayKeeper>();
+        keeper_ = &rt_.scenes().kept().CreateObject(std::string(objects::kReplayKeeper)).AddComponent<ReplayKeeper>();
         keeper_->folder = *options.replays;
+        keeper_->tracer = TraceKeptLap;
         // Every race from its first frame; what a player leaves before its end is not kept.
         rt_.scenes().AddLoadObserver([this](const std::string& scene, SceneManager::LoadStage stage) {
             if (stage == SceneManager::LoadStage::Building) keeper_->End();

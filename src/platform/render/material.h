@@ -37,6 +37,8 @@ struct Material {
     float smoothness = 0.5f;    ///< 0 broad highlight … 1 sharp
     Color emissive{0, 0, 0, 1};  ///< sRGB, added unlit (lamps, signs)
     bool doubleSided = false;   ///< drawn from both sides (thin panels)
+    /// 1 solid; below it see-through, drawn over every solid surface without hiding any
+    float opacity = 1.0f;
 
     bool operator==(const Material&) const = default;
 };

@@ -388,7 +388,7 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
         const GLint uBase = p.Uniform("uBaseColor"), uSecond = p.Uniform("uSecondColor");
         const GLint uThird = p.Uniform("uThirdColor");
         const GLint uPattern = p.Uniform("uPattern"), uSurface = p.Uniform("uSurface");
-        const GLint uEmissive = p.Uniform("uEmissive");
+        const GLint uEmissive = p.Uniform("uEmissive"), uOpacity = p.Uniform("uOpacity");
         auto draw = [&](const GpuMesh& m, const Material& mat, const Matrix4& model, const Color& glow) {
             SetMatrix(uModel, model);
             SetMatrix(uNormal, model.Inverse().Transposed());
@@ -401,6 +401,7 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
                         mat.patternOffset);
             glUniform4f(uSurface, mat.specular, mat.smoothness, 0, 0);
             glUniform3f(uEmissive, e.r + glow.r, e.g + glow.g, e.b + glow.b);
+            glUniform1f(uOpacity, mat.opacity);
             if (mat.doubleSided)
                 glDisable(GL_CULL_FACE);
             else
@@ -420,13 +421,28 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
             draw(g.statics[i], b.material, Matrix4::Identity(), Color{0, 0, 0, 1});
             ++stats_.staticBatches;
         }
-        for (const DrawItem& d : list.dynamicItems()) {
-            if (!frustum.Intersects(d.bounds)) {
-                ++stats_.culled;
-                continue;
+        // The solid first; then the see-through over them, hiding nothing behind.
+        bool seeThrough = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const DrawItem& d : list.dynamicItems()) {
+                if ((d.material->opacity < 1) != (pass == 1)) continue;
+                if (!frustum.Intersects(d.bounds)) {
+                    ++stats_.culled;
+                    continue;
+                }
+                if (pass == 1 && !seeThrough) {
+                    seeThrough = true;
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                    glDepthMask(GL_FALSE);
+                }
+                draw(*g.MeshFor(d.mesh), *d.material, d.model, d.glow);
+                ++stats_.dynamicItems;
             }
-            draw(*g.MeshFor(d.mesh), *d.material, d.model, d.glow);
-            ++stats_.dynamicItems;
+        }
+        if (seeThrough) {
+            glDepthMask(GL_TRUE);
+            glDisable(GL_BLEND);
         }
         glDisable(GL_CULL_FACE);
         glBindVertexArray(0);

@@ -210,6 +210,7 @@ void BuildCircuitSelection(Scene& scene) {
     select.background = &AddImage(canvas, "Background", {}, {0, 0.5f, 0, 0.5f, 0, 0, 980, 1080});
     select.circuitImage = &AddImage(canvas, "CircuitImage", {}, {0, 0.5f, 0, 0.5f, 110, 40, 760, 760});
     select.circuitName = &AddText(canvas, "CircuitName", "", {0, 1, 0, 1, 110, -60, 760, 110}, 72);
+    select.bestTime = &AddText(canvas, "BestTime", "", {0, 1, 0, 1, 110, -160, 760, 60}, 40);
     AddButton(canvas, "BackCircuit", "<", {0, 0.5f, 0, 0.5f, 10, 40, 90, 150}, select, &SelectCircuit::BackCircuit);
     AddButton(canvas, "NextCircuit", ">", {0, 0.5f, 0, 0.5f, 880, 40, 90, 150}, select, &SelectCircuit::NextCircuit);
 

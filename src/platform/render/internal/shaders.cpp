@@ -43,6 +43,7 @@ in vec2 vUv;
 in vec4 vShadow;
 
 uniform vec4 uBaseColor;    // linear
+uniform float uOpacity;
 uniform vec4 uSecondColor;  // linear
 uniform vec4 uThirdColor;   // linear
 uniform vec4 uPattern;      // kind, scale (m), angle (rad), offset (m)
@@ -151,7 +152,7 @@ void main() {
 
     float fog = 1.0 - exp(-pow(length(vWorld - uEye) / uFogDistance, 2.0));
     color = mix(color, uSkyHorizon, clamp(fog, 0.0, 1.0));
-    fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), 1.0);
+    fragColor = vec4(pow(clamp(color, 0.0, 1.0), vec3(1.0 / 2.2)), uOpacity);
 }
 )";
 
