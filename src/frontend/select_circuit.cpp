@@ -39,6 +39,11 @@ void SelectCircuit::Start() {
     if (Music* music = Music::Find(*this); music && !music->GetIsPlaying()) music->Play();
 }
 
+void SelectCircuit::WatchBest() {
+    if (selectCircuit < 1 || selectCircuit > CircuitCatalogue::kCount) return;
+    onWatchBest.Invoke(std::string(CircuitCatalogue::BySelection(selectCircuit)->scene));
+}
+
 void SelectCircuit::SelecCircuit() {
     if (selectCircuit < 1 || selectCircuit > CircuitCatalogue::kCount) return;
     const size_t k = static_cast<size_t>(selectCircuit - 1);
@@ -46,13 +51,11 @@ void SelectCircuit::SelecCircuit() {
     background->sprite = backgrounds[k];
     const std::string_view scene = CircuitCatalogue::BySelection(selectCircuit)->scene;
     if (circuitName) circuitName->text = std::string(scene);
-    if (bestTime) {
-        const PreferenceStore& prefs = PlayerPrefs();
-        const float best = TimesTimetrial::StoredBest(prefs, scene);
-        bestTime->text = prefs.GetInt(prefkeys::kTipoCarrera) != RaceType::TimeTrial ? ""
-                         : best > 0                                               ? "Best lap " + LapTimeText(best)
-                                                                                  : "No lap yet";
-    }
+    const PreferenceStore& prefs = PlayerPrefs();
+    const bool timeTrial = prefs.GetInt(prefkeys::kTipoCarrera) == RaceType::TimeTrial;
+    const float best = TimesTimetrial::StoredBest(prefs, scene);
+    if (bestTime) bestTime->text = !timeTrial ? "" : best > 0 ? "Best lap " + LapTimeText(best) : "No lap yet";
+    if (watchBest) watchBest->SetActive(timeTrial && best > 0);
 }
 
 void SelectCircuit::ControlCircuit3D() {

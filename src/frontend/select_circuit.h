@@ -4,9 +4,11 @@
 // the screen opens on the choices stored last time.
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "platform/ui/widgets.h"
 
 namespace torvex {
@@ -23,6 +25,10 @@ public:
     std::vector<GameObject*> circuits3D;  ///< one preview per circuit, in selection order
     Text* circuitName = nullptr;       ///< the shown circuit's name; may be unset
     Text* bestTime = nullptr;          ///< in time trial, the shown circuit's best lap; may be unset
+    /// Shown in time trial for a circuit with a best lap; may be unset (a game keeping no replays)
+    GameObject* watchBest = nullptr;
+    /// The shown circuit's scene, when its best lap is asked to be watched.
+    Event<const std::string&> onWatchBest;
     Image* lapsImage = nullptr;
     Sprite lap1, lap3, lap5, lap10;
     GameObject* buttonAsc = nullptr;
@@ -41,6 +47,7 @@ public:
     void ControlCircuit();
     void Next();
     void Back();
+    void WatchBest();
 
     int shownCircuit() const { return selectCircuit; }
     int lapsIndex() const { return i; }

@@ -7,6 +7,7 @@
 
 #include "core/race_setup.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 
 namespace torvex {
 
@@ -48,6 +49,9 @@ public:
     void CalculatePositions();
     void Restart();
     void MainMenu();
+    /// Asks to watch the race again; whoever keeps replays listens.
+    void WatchReplay() { onWatchReplay.Invoke(); }
+    Event<> onWatchReplay;
 
     bool shown() const { return shown_; }
 

@@ -11,6 +11,7 @@
 
 #include "core/race_setup.h"
 #include "platform/engine/component.h"
+#include "platform/engine/event.h"
 #include "replay/ghost_car.h"
 #include "replay/replay.h"
 #include "track/lap_counter.h"
@@ -38,6 +39,11 @@ public:
     float keptBest() const { return best_; }
     /// The replay of that lap, when it is one of this circuit file.
     const Replay* keptBestReplay() const { return keptBestReplay_ ? &*keptBestReplay_ : nullptr; }
+
+    /// Asks the app to show the replay in `file` (the finish screen's and the circuit
+    /// selection's buttons).
+    void Watch(const std::string& file) { onWatch.Invoke(file); }
+    Event<const std::string&> onWatch;
 
     static std::string LastRaceFile(const std::string& folder);
     static std::string BestLapFile(const std::string& folder, const std::string& scene);

@@ -6,6 +6,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
 #include "platform/engine/assert.h"
+#include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
@@ -22,6 +23,7 @@
 #include "race/semaforo.h"
 #include "race/times_timetrial.h"
 #include "replay/ghost_car.h"
+#include "replay/replay_keeper.h"
 #include "scenes/hud_art.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/looks.h"
@@ -316,7 +318,7 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     // Each on a dark panel, with the result at the top and its buttons in a row at the bottom.
     // `y`: the panel's centre, from the screen's.
     auto menu = [&](const char* name, Text*& text, float width, float height, float y,
-                    std::initializer_list<Choice> choices) -> GameObject& {
+                    const std::vector<Choice>& choices) -> GameObject& {
         auto& m = scene.CreateObject(name, canvas ? &canvas->transform() : nullptr);
         auto& panel = scene.CreateObject(std::string(name) + "Panel", &m.transform()).AddComponent<Image>();
         panel.rect = kit::Centred(0, y, width, height);
@@ -340,9 +342,16 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
     };
     // A single race's: the place, the coins beside their icon, and the results of the five cars.
     // Below the race display's pause button.
-    GameObject& race = menu("FinishMenu", finish.textPositionRace, 1000, 880, -40,
-                            {{"Restart", "Race again", "Restart", &FinishRace::Restart},
-                             {"Menu", "Menu", "MainMenu", &FinishRace::MainMenu}});
+    // Where the game keeps replays, the race can be watched again from its finish.
+    GameObject* keeperObject = scene.runtime().scenes().Find(objects::kReplayKeeper);
+    ReplayKeeper* keeper = keeperObject ? keeperObject->GetComponent<ReplayKeeper>() : nullptr;
+    std::vector<Choice> raceChoices = {{"Restart", "Race again", "Restart", &FinishRace::Restart},
+                                       {"Menu", "Menu", "MainMenu", &FinishRace::MainMenu}};
+    if (keeper) {
+        raceChoices.insert(raceChoices.begin() + 1, {"WatchReplay", "Replay", "WatchReplay", &FinishRace::WatchReplay});
+        finish.onWatchReplay.AddListener([keeper] { keeper->Watch(ReplayKeeper::LastRaceFile(keeper->folder)); });
+    }
+    GameObject& race = menu("FinishMenu", finish.textPositionRace, 1000, 880, -40, raceChoices);
     finish.finishMenu = &race;
     finish.textPositionRace->fontSize = 84;
     finish.coinIcon = &kit::AddImage(race, "FinishCoin", race_art::kCoin,

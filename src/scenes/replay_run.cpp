@@ -90,6 +90,7 @@ Result<std::unique_ptr<ReplayRun>> ReplayRun::Open(const Replay& replay, Options
     if (!scenes.IsRegistered(replay.scene))
         return Fail("the replay's scene '" + replay.scene + "' is none of this game's");
     StoreRaceStart(run->store_, replay);
+    if (options.prepare) options.prepare(*run->runtime_);
     scenes.LoadSceneNow(replay.scene);
     const RaceParts* race = scenes.active().FindSystem<RaceParts>();
     if (!race) return Fail("scene '" + replay.scene + "' has no race in it");

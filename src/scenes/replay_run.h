@@ -6,6 +6,7 @@
 // each call. So a run may go on beside a race the devices drive, on the same thread or on
 // another; one run is used by one thread at a time.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ class ReplayPlayer;
 
 struct ReplayRunOptions {
     bool log = false;  ///< the race's own log lines are written, as in the race it was
+    /// Called with the run's runtime before the race's scene is built: where a window
+    /// attaches its view, so the scene is dressed to be drawn.
+    std::function<void(Runtime&)> prepare;
 };
 
 class ReplayRun {

@@ -34,6 +34,7 @@
 #include "replay/replay_keeper.h"
 #include "scenes/race_kit.h"
 #include "scenes/replay_run.h"
+#include "scenes/replay_theatre.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -311,6 +312,30 @@ int main(int argc, char** argv) {
             }
             keeper.End();
         }
+    }
+
+    // Watching the kept best lap's replay, twenty seconds in, at double speed.
+    if (wanted("replay-theatre.png")) {
+        PreferenceStore prefs = PreferenceStore::InMemory();
+        ScopedPlayerPrefs usePrefs(prefs);
+        Result<Replay> replay = ReadReplay(ReplayKeeper::BestLapFile(dir + "/ghost-replays", "Australia"));
+        Result<std::unique_ptr<ReplayTheatre>> theatre =
+            replay ? ReplayTheatre::Open(*replay, [](Runtime& rt) { game::GameView::Attach(rt); })
+                   : Result<std::unique_ptr<ReplayTheatre>>(Fail(replay.error()));
+        if (!theatre) {
+            std::cerr << "torvex-screens: replay-theatre.png: " << theatre.error() << " (make race-ghost.png first)\n";
+            return 1;
+        }
+        (*theatre)->Seek(20 * 60);
+        (*theatre)->Faster();
+        (*theatre)->NextCamera();
+        (*theatre)->Advance(1.0 / 60);
+        UiNavigator navigator;
+        navigator.Update((*theatre)->scenes(), Input(), 1.0f / 60.0f);
+        (*view)->Draw((*theatre)->scenes(), kWidth, kHeight, 1.0f / 60.0f, &navigator);
+        const std::string path = dir + "/replay-theatre.png";
+        if (!WritePng(path, (*view)->renderer().ReadFrame())) return 1;
+        std::cout << path << ": " << (*theatre)->replay().scene << "\n";
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "scenes/notice.h"
 #include "scenes/race_kit.h"
 #include "scenes/replay_run.h"
+#include "scenes/replay_theatre.h"
 #include "scenes/scenes.h"
 
 namespace torvex::game {
@@ -121,6 +122,7 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
         keeper_ = &rt_.scenes().kept().CreateObject(std::string(objects::kReplayKeeper)).AddComponent<ReplayKeeper>();
         keeper_->folder = *options.replays;
         keeper_->tracer = TraceKeptLap;
+        keeper_->onWatch.AddListener([this](const std::string& file) { watchAsked_ = file; });
         // Every race from its first frame; what a player leaves before its end is not kept.
         rt_.scenes().AddLoadObserver([this](const std::string& scene, SceneManager::LoadStage stage) {
             if (stage == SceneManager::LoadStage::Building) keeper_->End();
@@ -142,23 +144,71 @@ GameSession::~GameSession() {
     Input().Reset();
 }
 
+bool GameSession::Watch(const std::string& file) {
+    Result<Replay> read = ReadReplay(file);
+    Result<std::unique_ptr<ReplayTheatre>> opened =
+        read ? ReplayTheatre::Open(std::move(*read), [](Runtime& rt) { GameView::Attach(rt); })
+             : Result<std::unique_ptr<ReplayTheatre>>(Fail(read.error()));
+    if (!opened) {
+        Log::Write("Replay not shown: " + opened.error());
+        return false;
+    }
+    theatre_ = std::move(*opened);
+    PauseRunningRace(rt_.scenes().active());
+    Log::Write("Watching " + file);
+    return true;
+}
+
+void GameSession::TheatreFrame(double realSeconds) {
+    input_.BeginFrame();
+    const VirtualInput& in = Input();
+    // Pause (P, Escape, a pad's Start) and Camera (C, the right shoulder), once per press.
+    const bool pause = in.GetButton(buttons::kPause), camera = in.GetButton(buttons::kCamera);
+    if (pause && !theatrePause_) theatre_->TogglePause();
+    if (camera && !theatreCamera_) theatre_->NextCamera();
+    theatrePause_ = pause;
+    theatreCamera_ = camera;
+    navigator_.Update(theatre_->scenes(), in, static_cast<float>(realSeconds));
+    theatre_->Advance(realSeconds);
+    if (!theatre_->left()) {
+        Draw(theatre_->scenes(), static_cast<float>(realSeconds));
+        return;
+    }
+    theatre_.reset();
+    Log::Write("Replay left");
+    pacer_.Drop();
+    Draw(rt_.scenes(), static_cast<float>(realSeconds));
+}
+
 void GameSession::Frame(double realSeconds) {
+    if (theatre_) {
+        TheatreFrame(realSeconds);
+        return;
+    }
     // The time a load took is not the race's: the new scene starts from its first frame.
     const int due = loaded_ ? 0 : pacer_.FramesFor(realSeconds);
     if (loaded_) pacer_.Drop();
     loaded_ = false;
     for (int i = 0; i < due && !loaded_; ++i) rt_.Frame(static_cast<float>(FramePacer::kFrame));
-    Draw(static_cast<float>(realSeconds));
+    if (watchAsked_) {
+        const std::string file = std::move(*watchAsked_);
+        watchAsked_.reset();
+        if (Watch(file)) {
+            Draw(theatre_->scenes(), static_cast<float>(realSeconds));
+            return;
+        }
+    }
+    Draw(rt_.scenes(), static_cast<float>(realSeconds));
 }
 
-void GameSession::Draw(float dt) {
+void GameSession::Draw(SceneManager& scenes, float dt) {
     int w = 0, h = 0;
     window_.DrawableSize(w, h);
-    view_.Draw(rt_.scenes(), w, h, dt, &navigator_);
+    view_.Draw(scenes, w, h, dt, &navigator_);
     view_.Present(window_);
     window_.Swap();
     if (!sound_) return;
-    if (Camera* camera = FindActiveCamera(rt_.scenes())) {
+    if (Camera* camera = FindActiveCamera(scenes)) {
         const Transform& t = camera->transform();
         sound_->SetListener(t.position(), t.forward(), t.up());
     }

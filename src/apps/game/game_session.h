@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "apps/game/game_app.h"
 #include "apps/game/loading_screen.h"
@@ -26,6 +27,8 @@
 namespace torvex {
 class OpenAlBackend;
 class ReplayKeeper;
+class ReplayTheatre;
+class SceneManager;
 class PreferenceStore;
 class Window;
 class WindowEventListener;
@@ -70,8 +73,15 @@ public:
     UiNavigator& navigator() { return navigator_; }
     uint64_t seed() const { return rt_.config().seed; }
 
+    /// The replay being watched; null while the game runs.
+    ReplayTheatre* theatre() { return theatre_.get(); }
+    /// Watches the replay in `file` over the game, which waits where it is until the watcher
+    /// leaves; false, with the reason logged, when it cannot be watched.
+    bool Watch(const std::string& file);
+
 private:
-    void Draw(float dt);
+    void Draw(SceneManager& scenes, float dt);
+    void TheatreFrame(double realSeconds);
 
     Window& window_;
     GameView& view_;
@@ -96,6 +106,9 @@ private:
     FramePacer pacer_;
     bool loaded_ = false;  // a scene loaded during the last batch of frames
     ReplayKeeper* keeper_ = nullptr;  // in the kept scene, when the game keeps replays
+    std::optional<std::string> watchAsked_;  // a replay to watch once this batch of frames is run
+    std::unique_ptr<ReplayTheatre> theatre_;
+    bool theatrePause_ = false, theatreCamera_ = false;  // the watcher's keys, held last frame
 };
 
 }  // namespace torvex::game

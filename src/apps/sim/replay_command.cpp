@@ -27,7 +27,7 @@ int ReplayCommand(const std::vector<std::string>& words, std::ostream& out, std:
     const Replay& replay = *read;
 
     const auto wallStart = std::chrono::steady_clock::now();
-    Result<std::unique_ptr<ReplayRun>> opened = ReplayRun::Open(replay, {.log = true});
+    Result<std::unique_ptr<ReplayRun>> opened = ReplayRun::Open(replay, {.log = true, .prepare = {}});
     if (!opened) return fail(opened.error(), 3);
     ReplayRun& run = **opened;
     run.RunToEnd();

@@ -18,6 +18,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
+#include "replay/replay_keeper.h"
 #include "scenes/circuits/circuit_file.h"
 #include "scenes/circuits/circuit_scenes.h"
 #include "scenes/house_ad.h"
@@ -211,6 +212,15 @@ void BuildCircuitSelection(Scene& scene) {
     select.circuitImage = &AddImage(canvas, "CircuitImage", {}, {0, 0.5f, 0, 0.5f, 110, 40, 760, 760});
     select.circuitName = &AddText(canvas, "CircuitName", "", {0, 1, 0, 1, 110, -60, 760, 110}, 72);
     select.bestTime = &AddText(canvas, "BestTime", "", {0, 1, 0, 1, 110, -160, 760, 60}, 40);
+    // Where the game keeps replays, a time trial's best lap can be watched from here.
+    GameObject* keeperObject = scene.runtime().scenes().Find(objects::kReplayKeeper);
+    if (ReplayKeeper* keeper = keeperObject ? keeperObject->GetComponent<ReplayKeeper>() : nullptr) {
+        select.watchBest = &AddButton(canvas, "WatchBest", "Watch best lap", {0, 1, 0, 1, 340, -240, 300, 70}, select,
+                                      &SelectCircuit::WatchBest)
+                                .gameObject();
+        select.onWatchBest.AddListener(
+            [keeper](const std::string& circuit) { keeper->Watch(ReplayKeeper::BestLapFile(keeper->folder, circuit)); });
+    }
     AddButton(canvas, "BackCircuit", "<", {0, 0.5f, 0, 0.5f, 10, 40, 90, 150}, select, &SelectCircuit::BackCircuit);
     AddButton(canvas, "NextCircuit", ">", {0, 0.5f, 0, 0.5f, 880, 40, 90, 150}, select, &SelectCircuit::NextCircuit);
 
