@@ -24,6 +24,13 @@ namespace torvex {
 namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kButtonSteerStep = 3.0f;  ///< (degrees per frame)
+// Keys and a pad's D-pad steer like a stick: the wheel moves toward full lock at a rate and
+// back to the middle when let go, and full lock is what the tyres can take at the speed, so a
+// tap at 250 km/h moves the car over a lane instead of spinning it.
+constexpr float kKeySteerRate = 4.0f;   ///< (full lock per second) toward the key held
+constexpr float kKeyCentreRate = 7.0f;  ///< (full lock per second) back to the middle
+constexpr float kKeyGrip = 30.0f;       ///< (m/s²) the sideways pull full lock asks of the tyres
+constexpr float kWheelbase = 2.8f;      ///< (m)
 constexpr float kDamageStep = 2.5f;
 constexpr float kDamageFloor = 10.0f;
 constexpr float kPitVoiceAt = 75.0f;  ///< damage shown from which the pit voice calls
@@ -136,6 +143,11 @@ void Dot_Truck_Controller::UpdateSteering() {
         steering = maxSteeringAngle * Input().acceleration().x;
         return;
     }
+    const float keys = Input().GetEngineAxis(axes::kHorizontal);
+    if (keys != 0 || keySteer != 0) {
+        SteerByKeys(keys);
+        return;
+    }
     float h = Input().GetAxis(axes::kHorizontal);
     float step = kButtonSteerStep * steeringRate;
     if (h == 1.0f && steering < maxSteeringAngle) {
@@ -144,6 +156,23 @@ void Dot_Truck_Controller::UpdateSteering() {
         steering -= step;
     }
     if (h == 0.0f && steering != 0.0f) steering += steering > 0 ? -step : step;
+}
+
+float Dot_Truck_Controller::KeyLock(float speed) const {
+    if (speed < 1) return maxSteeringAngle;
+    // A turn of radius r = wheelbase / tan(angle) pulls v²/r sideways.
+    const float angle = std::atan(kKeyGrip * kWheelbase / (speed * speed)) * kRadToDeg;
+    return std::min(maxSteeringAngle, angle);
+}
+
+void Dot_Truck_Controller::SteerByKeys(float keys) {
+    const float dt = Component::time().deltaTime;
+    const float target = keys > 0 ? 1.0f : keys < 0 ? -1.0f : 0.0f;
+    // Toward the middle (let go, or the other way) at the quicker rate.
+    const float rate = target == 0 || target * keySteer < 0 ? kKeyCentreRate : kKeySteerRate;
+    const float step = rate * dt;
+    keySteer = target > keySteer ? std::min(keySteer + step, target) : std::max(keySteer - step, target);
+    steering = keySteer * KeyLock(velocity);
 }
 
 void Dot_Truck_Controller::TrackNodes() {

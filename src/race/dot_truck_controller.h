@@ -97,6 +97,8 @@ public:
 
     // Run-time state, read-only (tests, the HUD, the driving bot).
     float steeringAngle() const { return steering; }   ///< (degrees)
+    /// (degrees) the lock the keys and a pad's D-pad steer to at `speed` (m/s).
+    float KeyLock(float speed) const;
     float speedCap() const { return topSpeedT; }       ///< (km/h)
     float motorDemand() const { return motor; }        ///< (N·m)
     float brakeDemand() const { return brakeTorque; }  ///< (N·m)
@@ -126,6 +128,7 @@ private:
     void ApplyRaceSetup();
     void ApplyStoredOptions();
     void UpdateSteering();
+    void SteerByKeys(float keys);
     void TrackNodes();
     void CountNode();
     void UpdateEngineSound();
@@ -145,6 +148,7 @@ private:
     float motor = 0;             ///< (N·m)
     float brakeTorque = 0;       ///< (N·m)
     float steering = 0;          ///< (degrees)
+    float keySteer = 0;          ///< -1..1: the keys' wheel, as a share of KeyLock()
     float steeringRate = 1.0f;
     bool giro = false;
     float currentSpeed = 0;      ///< (km/h)

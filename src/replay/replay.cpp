@@ -27,11 +27,14 @@ enum : uint8_t {
     kResets = 1 << 7,  ///< the resets so far
 };
 
-constexpr uint16_t kFlagBits = 0x1FF;  ///< the nine flags; the others mean nothing
+constexpr uint16_t kFlagBits = 0x7FF;         ///< the eleven flags; the others mean nothing
+constexpr uint16_t kFormat1FlagBits = 0x1FF;  ///< format 1's nine
+constexpr uint16_t kKeysLeft = 1 << 9, kKeysRight = 1 << 10;
 
 uint16_t Flags(const InputFrame& f) {
     return static_cast<uint16_t>(f.pause | f.drs << 1 | f.reset << 2 | f.camera << 3 | f.paused << 4 | f.frozen << 5 |
-                                 f.drsOpen << 6 | f.tilt << 7 | f.damage << 8);
+                                 f.drsOpen << 6 | f.tilt << 7 | f.damage << 8 | (f.keySteer < 0 ? kKeysLeft : 0) |
+                                 (f.keySteer > 0 ? kKeysRight : 0));
 }
 
 void SetFlags(InputFrame& f, uint16_t bits) {
@@ -44,6 +47,7 @@ void SetFlags(InputFrame& f, uint16_t bits) {
     f.drsOpen = bits & 64;
     f.tilt = bits & 128;
     f.damage = bits & 256;
+    f.keySteer = (bits & kKeysRight ? 1 : 0) - (bits & kKeysLeft ? 1 : 0);
 }
 
 class Writer {
@@ -247,8 +251,9 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
 
     Reader r(body.substr(kMagic.size()));
     const uint32_t format = r.U32();
-    if (format != Replay::kFormat)
-        return refuse("format " + std::to_string(format) + ", this game reads " + std::to_string(Replay::kFormat));
+    if (format < Replay::kOldestFormat || format > Replay::kFormat)
+        return refuse("format " + std::to_string(format) + ", this game reads " + std::to_string(Replay::kOldestFormat) +
+                      " to " + std::to_string(Replay::kFormat));
     Replay replay;
     replay.gameVersion = r.Text("the game's version");
     if (r.ok() && replay.gameVersion != GameVersion())
@@ -293,7 +298,9 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
         if (changed & kAccelZ) now.acceleration.z = r.F32("the tilt");
         if (changed & kFlags) {
             const uint16_t bits = r.U16();
-            if (bits & ~kFlagBits) r.Refuse("a frame's flags hold a bit that means nothing");
+            const uint16_t meaningful = format == 1 ? kFormat1FlagBits : kFlagBits;
+            if ((bits & ~meaningful) || (bits & kKeysLeft && bits & kKeysRight))
+                r.Refuse("a frame's flags hold a bit that means nothing");
             SetFlags(now, bits);
         }
         if (changed & kResets) {

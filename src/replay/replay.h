@@ -27,6 +27,7 @@ namespace torvex {
 /// driving options changed).
 struct InputFrame {
     float horizontal = 0;  ///< steering, -1..1
+    int keySteer = 0;      ///< the keys' and pads' part of it: -1, 0 or +1
     float vertical = 0;    ///< throttle +1, reverse -1
     float jump = 0;        ///< brake
     Vector3 acceleration{0, 0, -1};  ///< (g) the device's tilt
@@ -42,7 +43,9 @@ struct InputFrame {
 };
 
 struct Replay {
-    static constexpr uint32_t kFormat = 1;
+    static constexpr uint32_t kFormat = 2;
+    /// The oldest format read: 1 had no keys' steering apart (all of it read as buttons').
+    static constexpr uint32_t kOldestFormat = 1;
     /// Frames a replay may hold: a day of racing at 60 a second.
     static constexpr uint32_t kMaxFrames = 24 * 3600 * 60;
 

@@ -12,6 +12,8 @@ InputFrame SampleInput(const Dot_Truck_Controller& car, const Time& clock) {
     const VirtualInput& in = Input();
     InputFrame f;
     f.horizontal = in.GetAxis(axes::kHorizontal);
+    const float keys = in.GetEngineAxis(axes::kHorizontal);
+    f.keySteer = keys > 0.5f ? 1 : keys < -0.5f ? -1 : 0;
     f.vertical = in.GetAxis(axes::kVertical);
     f.jump = in.GetAxis(axes::kJump);
     f.acceleration = in.acceleration();
@@ -36,7 +38,9 @@ void ReplayRecorder::Update() {
 void ReplayPlayer::SetBefore(const InputFrame& f) {
     VirtualInput& in = Input();
     in.Reset();
-    in.SetAxis(axes::kHorizontal, f.horizontal);
+    // The keys' part as keys, which the car steers by differently; the rest as the buttons'.
+    in.SetAxis(axes::kHorizontal, static_cast<float>(f.keySteer), InputSource::Keyboard);
+    in.SetAxis(axes::kHorizontal, f.horizontal - static_cast<float>(f.keySteer));
     in.SetAxis(axes::kVertical, f.vertical);
     in.SetAxis(axes::kJump, f.jump);
     in.SetAcceleration(f.acceleration);

@@ -149,6 +149,37 @@ TEST_F(CarControls, ButtonSteeringStepsThreeAFramePastTheLimitOnceAndBackInNineF
     EXPECT_EQ(car->truck_Infos[1].leftWheel->steerAngle, 0);  // the rear axle doesn't steer
 }
 
+TEST_F(CarControls, KeysSteerTowardFullLockAtARateAndBackWhenLetGoAndTheLockFallsWithSpeed) {
+    Load(2);
+    car->maxSteeringAngle = 20;
+    // Standing: full lock in a quarter of a second, the middle again in a seventh.
+    Input().SetAxis(axes::kHorizontal, 1, InputSource::Keyboard);
+    Frames(7);
+    EXPECT_NEAR(car->steeringAngle(), 20 * 7 * 4 / 60.0f, 1e-4f);
+    Frames(8);
+    EXPECT_EQ(car->steeringAngle(), 20);
+    Frames(5);
+    EXPECT_EQ(car->steeringAngle(), 20);
+    Input().SetAxis(axes::kHorizontal, -1, InputSource::Keyboard);  // the other way: through the middle quickly
+    Frames(9);
+    EXPECT_LT(car->steeringAngle(), 0);
+    Input().SetAxis(axes::kHorizontal, 0, InputSource::Keyboard);
+    Frames(9);
+    EXPECT_EQ(car->steeringAngle(), 0);
+    // Let go, the buttons steer as they always have.
+    Hold(axes::kHorizontal, 1);
+    Frames(2);
+    EXPECT_EQ(car->steeringAngle(), 6);
+    Hold(axes::kHorizontal, 0);
+    Frames(2);
+
+    // Full lock asks the same sideways pull of the tyres at every speed.
+    const struct {
+        float kmh, lock;  // (degrees)
+    } locks[] = {{0, 20}, {40, 20}, {100, 6.2f}, {180, 1.94f}, {250, 1.0f}, {300, 0.7f}};
+    for (const auto& c : locks) EXPECT_NEAR(car->KeyLock(c.kmh / 3.6f), c.lock, 0.05f) << c.kmh << " km/h";
+}
+
 TEST_F(CarControls, TiltSteeringFollowsTheDeviceWithoutALimit) {
     prefs.SetString(prefkeys::kControls, "Gyro");
     Load(2);

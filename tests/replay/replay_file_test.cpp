@@ -39,6 +39,8 @@ Replay Sample() {
         f.resets = i > 400 ? 1 : 0;
         f.tilt = i > 0;
         f.damage = true;
+        f.keySteer = i >= 100 && i < 120 ? -1 : i >= 130 && i < 140 ? 1 : 0;
+        if (f.keySteer != 0) f.horizontal = static_cast<float>(f.keySteer);
         r.frames.push_back(f);
     }
     return r;
@@ -84,7 +86,7 @@ TEST(ReplayFile, AFileThatIsNoReplayOfThisGameIsRefusedWithOneLine) {
     // Offsets into the file: the magic (8 bytes), then the format (4).
     const size_t kFormatAt = 8;
     std::string otherFormat = good;
-    otherFormat[kFormatAt] = 2;
+    otherFormat[kFormatAt] = 3;
     struct Case {
         const char* what;
         std::string bytes;
@@ -94,7 +96,7 @@ TEST(ReplayFile, AFileThatIsNoReplayOfThisGameIsRefusedWithOneLine) {
         {"another file", "PK\x03\x04 an archive, not a race", "not a replay"},
         {"a byte flipped", std::string(good).replace(100, 1, "\x7f"), "damaged"},
         {"cut short", good.substr(0, good.size() - 10), "damaged"},
-        {"another format", Sealed(otherFormat), "format 2"},
+        {"another format", Sealed(otherFormat), "format 3"},
         {"another game", with([](Replay& r) { r.gameVersion = "0.0"; }), "made by Torvex 0.0"},
         {"a race type the menus have none of", with([](Replay& r) { r.setup.type = 9; }), "race type 9"},
         {"a car the garage has none of", with([](Replay& r) { r.setup.livery = 54; }), "car 54"},
@@ -117,8 +119,9 @@ TEST(ReplayFile, FrameRecordsMustMoveOnAndStayInsideTheRace) {
     empty.frames.clear();
     std::string header = EncodeReplay(empty);
     header.resize(header.size() - 4);
-    auto withCount = [&header](uint32_t count, std::string records) {
+    auto withCount = [&header](uint32_t count, std::string records, char format = 2) {
         std::string bytes = header;
+        bytes[8] = format;
         bytes.resize(bytes.size() - 4);  // the frame count
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(count >> (8 * i)));
         return Sealed(bytes + records + "....");
@@ -135,7 +138,14 @@ TEST(ReplayFile, FrameRecordsMustMoveOnAndStayInsideTheRace) {
         {"a second record at the same frame", withCount(10, std::string("\x00", 1) + vertical + std::string("\x00", 1) + vertical), false, {}},
         {"a record that changes nothing", withCount(10, std::string("\x00\x00", 2)), false, {}},
         {"resets that go back", withCount(10, std::string("\x00\x80\x00", 3)), false, {}},
-        {"a flag that means nothing", withCount(10, std::string("\x00\x40\x00\x02", 4)), false, {}},
+        {"a flag that means nothing", withCount(10, std::string("\x00\x40\x00\x08", 4)), false, {}},
+        {"the keys steering left", withCount(10, std::string("\x00\x40\x00\x02", 4)), true, {.keySteer = -1}},
+        {"the keys steering right", withCount(10, std::string("\x00\x40\x00\x04", 4)), true, {.keySteer = 1}},
+        {"the keys steering both ways", withCount(10, std::string("\x00\x40\x00\x06", 4)), false, {}},
+        {"format 1, which had no keys apart", withCount(10, std::string("\x00\x40\x00\x02", 4), 1), false, {}},
+        {"format 1's flags", withCount(10, std::string("\x00\x40\xff\x01", 4), 1), true,
+         {.pause = true, .drs = true, .reset = true, .camera = true, .paused = true, .frozen = true, .drsOpen = true,
+          .tilt = true, .damage = true}},
         {"the flags it has", withCount(10, std::string("\x00\x40\xff\x01", 4)), true,
          {.pause = true, .drs = true, .reset = true, .camera = true, .paused = true, .frozen = true, .drsOpen = true,
           .tilt = true, .damage = true}},

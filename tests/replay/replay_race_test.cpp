@@ -10,6 +10,7 @@
 #include "apps/sim/race_command.h"
 #include "apps/sim/replay_command.h"
 #include "core/prefs_keys.h"
+#include "platform/input/virtual_input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/prefs/temp_dir.h"
 #include "bot/driving_bot.h"
@@ -153,6 +154,8 @@ TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
         int frame = 0;
         w.rt.AddHook(FramePhase::Input, [&frame, &race] {
             if (frame == 1960) race.pause->Resume();
+            // Once tilt is off, the keys steer a stretch, as the window's keyboard would.
+            Input().SetAxis(axes::kHorizontal, frame >= 1650 && frame < 1700 ? 1.0f : 0.0f, InputSource::Keyboard);
         });
         for (frame = 1; frame <= 2400; ++frame) {
             w.rt.Frame(w.rt.config().frameTime);
@@ -176,6 +179,8 @@ TEST(ReplayScreens, WhatTheRacesScreensDidBetweenFramesIsPlayedAgain) {
     ASSERT_EQ(std::count_if(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.paused; }),
               59 + 58);
     ASSERT_TRUE(std::any_of(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.drsOpen; }));
+    ASSERT_EQ(std::count_if(recorded.frames.begin(), recorded.frames.end(), [](const InputFrame& f) { return f.keySteer == 1; }),
+              50);
 
     testing::GameWorld w{RuntimeConfig{.seed = recorded.setup.seed}};
     w.prefs.SetInt(prefkeys::kLaps, 2);

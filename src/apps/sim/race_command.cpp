@@ -1,6 +1,7 @@
 #include "apps/sim/race_command.h"
 
 #include <chrono>
+#include <cmath>
 #include <ostream>
 
 #include "apps/sim/args.h"
@@ -8,6 +9,7 @@
 #include "apps/sim/race_report.h"
 #include "apps/sim/sim_store.h"
 #include "bot/driving_bot.h"
+#include "bot/keys_driver.h"
 #include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
 #include "core/race_type.h"
@@ -69,8 +71,10 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     if (seed) o.seed = static_cast<uint64_t>(*seed);
     if (maxSeconds) o.maxSeconds = static_cast<double>(*maxSeconds);
     if (pace) o.pace = static_cast<int>(*pace);
-    if (driver && *driver != "bot" && *driver != "idle") return Fail(err, "--driver is bot or idle, not '" + *driver + "'");
+    if (driver && *driver != "bot" && *driver != "idle" && *driver != "keys")
+        return Fail(err, "--driver is bot, keys or idle, not '" + *driver + "'");
     o.bot = !driver || *driver == "bot";
+    const bool keys = driver && *driver == "keys";
     if (o.replay && o.replay->empty()) return Fail(err, "--replay names no file");
 
     RuntimeConfig config;
@@ -115,6 +119,7 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
             bot->braking *= static_cast<float>(o.pace) / 100;
         }
     }
+    KeysDriver* keysDriver = keys ? AddKeysDriver(scene, o.seed) : nullptr;
     ReplayRecorder* recorder = nullptr;
     if (o.replay) {
         recorder = &rt.scenes().kept().CreateObject("ReplayRecorder").AddComponent<ReplayRecorder>();
@@ -142,7 +147,12 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
             return 1;
         }
     }
-    const nlohmann::json j = RaceReport(rt, *race, store, finished, wall);
+    nlohmann::json j = RaceReport(rt, *race, store, finished, wall);
+    // What a person at the keys would have lived through.
+    if (keysDriver)
+        j["keys_driver"] = {{"resets", keysDriver->resets()},
+                            {"off_road", keysDriver->offRoad()},
+                            {"highest_m", std::round(keysDriver->highest() * 100) / 100}};
     if (o.json) out << j.dump() << "\n";
     else out << RaceSummary(j, car->bestLapText()) << "\n";
     return 0;
