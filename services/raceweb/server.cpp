@@ -110,6 +110,8 @@ struct ServerCallbacks {
             }
             if (AnnouncesTooMuch(connection, exchange->maxBody))
                 return Answer(server, connection, *exchange, method, url, TooLarge(exchange->maxBody));
+            if (std::optional<Reply> refusal = server.service_.RefuseUnread(url))
+                return Answer(server, connection, *exchange, method, url, *refusal);
             return MHD_YES;
         }
         if (*uploadSize != 0) {

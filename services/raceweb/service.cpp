@@ -152,6 +152,19 @@ Reply Service::ReportLap(const Request& request) {
     return {200, "application/json", JsonObject({{"stored", "true"}, {"record", isRecord ? "true" : "false"}}) + "\n", {}};
 }
 
+namespace {
+Reply QueueFull() {
+    Reply reply = ErrorReply(503, "too many replays waiting to be checked, try again later");
+    reply.headers.emplace_back("Retry-After", "30");
+    return reply;
+}
+}  // namespace
+
+std::optional<Reply> Service::RefuseUnread(std::string_view path) {
+    if (RoutePath(path) != kReplayRoute || !verifier_ || !verifier_->Full()) return std::nullopt;
+    return QueueFull();
+}
+
 Reply Service::SubmitReplay(const Request& request) {
     if (!verifier_) return ErrorReply(503, "replays are not checked here");
     Result<Form> form = ParseForm(request.body);
@@ -166,11 +179,7 @@ Reply Service::SubmitReplay(const Request& request) {
     Verifier::Admitted in = verifier_->Submit(request.caller, std::get<Lap>(checked), std::move(*replay));
     switch (in.admission) {
         case Verifier::Admission::Queued: break;
-        case Verifier::Admission::QueueFull: {
-            Reply reply = ErrorReply(503, "too many replays waiting to be checked, try again later");
-            reply.headers.emplace_back("Retry-After", "30");
-            return reply;
-        }
+        case Verifier::Admission::QueueFull: return QueueFull();
         case Verifier::Admission::TooOften: {
             Reply reply = ErrorReply(429, "too many replays from this address");
             reply.headers.emplace_back("Retry-After", "10");

@@ -69,6 +69,9 @@ public:
 
     /// Safe to call from several threads at once.
     Reply Handle(const Request& request);
+    /// The refusal of a request to `path` that needs no look at its body: a replay while the
+    /// queue is full, answered before the body is read. Thread-safe.
+    std::optional<Reply> RefuseUnread(std::string_view path);
 
 private:
     struct Route;

@@ -31,7 +31,7 @@ Verifier::Admitted Verifier::Submit(std::string_view caller, const Lap& claim, s
     {
         std::lock_guard lock(mutex_);
         // The queue's room first: a full queue refuses without using the caller's allowance.
-        if (admitted_ >= limits_.queue + workers_.size()) return {Admission::QueueFull, 0, {}};
+        if (admitted_ >= limits_.queue + workers_.size()) return {Admission::QueueFull, 0, {}};  // as Full()
         if (!limiter_.Allow(caller, clock_())) return {Admission::TooOften, 0, {}};
         ++admitted_;
     }
@@ -50,6 +50,11 @@ Verifier::Admitted Verifier::Submit(std::string_view caller, const Lap& claim, s
 void Verifier::WaitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return admitted_ == 0; });
+}
+
+bool Verifier::Full() {
+    std::lock_guard lock(mutex_);
+    return admitted_ >= limits_.queue + workers_.size();
 }
 
 std::size_t Verifier::Busy() {

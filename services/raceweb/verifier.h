@@ -58,6 +58,8 @@ public:
     void WaitIdle();
     /// Replays waiting or being checked.
     std::size_t Busy();
+    /// Whether a replay sent now would be refused for want of room.
+    bool Full();
 
 private:
     struct Job {

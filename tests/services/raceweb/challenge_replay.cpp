@@ -1,7 +1,5 @@
 #include "services/raceweb/challenge_replay.h"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 
 #include "bot/driving_bot.h"
@@ -16,10 +14,9 @@ namespace torvex::test {
 
 ChallengeEntry Driver(std::string id, std::string track) { return {std::move(id), std::move(track), "Ana", "4321", 0}; }
 
-ChallengeLap DriveChallengeLap(const ChallengeEntry& who, uint64_t seed, int lap) {
+Result<ChallengeLap> DriveChallengeLap(const ChallengeEntry& who, uint64_t seed, int lap) {
     const Circuit* circuit = CircuitCatalogue::ByChallengeTrack(who.track);
-    EXPECT_TRUE(circuit) << who.track;
-    if (!circuit) return {};
+    if (!circuit) return Fail("no circuit has the challenge track " + who.track);
     testing::GameWorld w{RuntimeConfig{.seed = seed}};
     w.prefs.SetInt(prefkeys::kTipoCarrera, static_cast<int>(RaceType::Challenge));
     w.prefs.SetString(prefkeys::kChallengeId, who.id);
@@ -36,8 +33,7 @@ ChallengeLap DriveChallengeLap(const ChallengeEntry& who, uint64_t seed, int lap
         if (l.lap == lap) done = l;
     });
     for (int frame = 0; !done && frame < 60 * 60 * 10; ++frame) w.rt.Frame(w.rt.config().frameTime);
-    EXPECT_TRUE(done) << "the bot drove no lap " << lap << " on " << circuit->scene;
-    if (!done) return {};
+    if (!done) return Fail("the bot drove no lap " + std::to_string(lap) + " on " + std::string(circuit->scene));
     ChallengeLap out;
     out.replay = {std::string(GameVersion()), std::string(circuit->scene), race.setup, 0, lap, done->lapTime,
                   w.rt.config().frameTime, w.rt.config().fixedDeltaTime, recorder.frames()};

@@ -15,7 +15,9 @@ class LapCheck : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         PrepareLapChecks();
-        lap_ = new test::ChallengeLap(test::DriveChallengeLap(test::Driver(), 11));
+        Result<test::ChallengeLap> driven = test::DriveChallengeLap(test::Driver(), 11);
+        ASSERT_TRUE(driven) << driven.error();
+        lap_ = new test::ChallengeLap(std::move(*driven));
     }
     static void TearDownTestSuite() { delete lap_; }
     static test::ChallengeLap* lap_;
@@ -23,12 +25,14 @@ protected:
 test::ChallengeLap* LapCheck::lap_ = nullptr;
 
 TEST_F(LapCheck, TheLapAsDrivenIsVerified) {
+    ASSERT_TRUE(lap_);
     ASSERT_GT(lap_->claim.timeMs, 0);
     Status checked = CheckLapReplay(lap_->claim, EncodeReplay(lap_->replay));
     EXPECT_TRUE(checked) << checked.error();
 }
 
 TEST_F(LapCheck, ADoctoredReplayOrClaimIsRefusedWithItsReason) {
+    ASSERT_TRUE(lap_);
     struct Case {
         const char* what;
         std::function<void(Replay&, Lap&)> change;
@@ -73,6 +77,7 @@ TEST_F(LapCheck, ADoctoredReplayOrClaimIsRefusedWithItsReason) {
 }
 
 TEST_F(LapCheck, BytesThatAreNoSoundReplayAreRefusedNotRun) {
+    ASSERT_TRUE(lap_);
     std::string bytes = EncodeReplay(lap_->replay);
     std::string flipped = bytes;
     flipped[bytes.size() / 2] ^= 0x10;  // an input changed without its check: damage
