@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "raceweb/lap_check.h"
 #include "services/raceweb/challenge_replay.h"
@@ -74,6 +75,20 @@ TEST_F(LapCheck, ADoctoredReplayOrClaimIsRefusedWithItsReason) {
         for (const char* s : c.says) said = said || checked.error().find(s) != std::string::npos;
         EXPECT_TRUE(said) << checked.error();
     }
+}
+
+TEST_F(LapCheck, ChecksOnSeveralThreadsAtOnceEachGetTheirOwnRace) {
+    ASSERT_TRUE(lap_);
+    // As the service's workers run them: a race's globals are its thread's.
+    Replay slowed = lap_->replay;
+    for (size_t f = slowed.frames.size() / 3; f < slowed.frames.size() / 3 + 30; ++f) slowed.frames[f].vertical = 0;
+    const std::string good = EncodeReplay(lap_->replay), bad = EncodeReplay(slowed);
+    std::vector<Status> checked(6, Ok());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < checked.size(); ++i)
+        threads.emplace_back([&, i] { checked[i] = CheckLapReplay(lap_->claim, i % 2 ? bad : good); });
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < checked.size(); ++i) EXPECT_EQ(bool(checked[i]), i % 2 == 0) << i;
 }
 
 TEST_F(LapCheck, BytesThatAreNoSoundReplayAreRefusedNotRun) {
