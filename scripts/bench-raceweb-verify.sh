@@ -19,14 +19,6 @@ command -v wrk >/dev/null || { echo "bench-raceweb-verify: needs wrk (Debian pac
 command -v curl >/dev/null || { echo "bench-raceweb-verify: needs curl" >&2; exit 1; }
 cmake --build "$build" --target torvex-raceweb bench_raceweb_baseline bench_raceweb_verify >/dev/null
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 me=bench-raceweb-verify
 . scripts/raceweb-bench.lib.sh
 

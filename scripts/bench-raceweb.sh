@@ -14,14 +14,6 @@ build=${TORVEX_BUILD_DIR:-build}
 command -v wrk >/dev/null || { echo "bench-raceweb: needs wrk (Debian package wrk)" >&2; exit 1; }
 cmake --build "$build" --target torvex-raceweb bench_raceweb_baseline >/dev/null
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 me=bench-raceweb
 . scripts/raceweb-bench.lib.sh
 

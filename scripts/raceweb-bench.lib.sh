@@ -1,6 +1,15 @@
-# What the race web service's wrk benchmarks share (sourced): servers started in the
-# background, wrk runs, medians and ratios. The caller sets $tmp (a scratch folder), $pids (an
-# array), $seconds (per wrk run) and $me (its name, for messages).
+# What the race web service's wrk benchmarks share (sourced): a scratch folder ($tmp) and the
+# servers started in the background ($pids), both gone at exit; wrk runs, medians and ratios.
+# The caller sets $seconds (per wrk run) and $me (its name, for messages).
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 
 # start NAME COMMAND...: runs a server in the background and sets $address once it listens.
 start() {
