@@ -10,7 +10,6 @@
 #include "raceweb/lap_lengths.h"
 #include "raceweb/results_page.h"
 #include "raceweb/submissions.h"
-#include "raceweb/text.h"
 
 namespace torvex::raceweb {
 namespace {
@@ -30,6 +29,18 @@ Reply JsonReply(int status, std::string body) { return {status, "application/jso
 
 }  // namespace
 
+Reply ErrorReply(int status, std::string_view why) { return {status, "application/json", JsonError(why), {}}; }
+
+namespace {
+
+Reply QueueFull() {
+    Reply reply = ErrorReply(503, "too many replays waiting to be checked, try again later");
+    reply.headers.emplace_back("Retry-After", "30");
+    return reply;
+}
+
+}  // namespace
+
 std::size_t MaxBodyBytes(std::string_view path) { return RoutePath(path) == kReplayRoute ? kMaxReplayBodyBytes : kMaxBodyBytes; }
 
 struct Service::Route {
@@ -38,8 +49,6 @@ struct Service::Route {
     bool needsKey;
     Reply (Service::*handler)(const Request&);
 };
-
-Reply ErrorReply(int status, std::string_view why) { return {status, "application/json", JsonError(why), {}}; }
 
 Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS, LapsCounted counted)
     : storage_(storage),
@@ -151,14 +160,6 @@ Reply Service::ReportLap(const Request& request) {
     const bool isRecord = *record && counted_ == LapsCounted::All;
     return {200, "application/json", JsonObject({{"stored", "true"}, {"record", isRecord ? "true" : "false"}}) + "\n", {}};
 }
-
-namespace {
-Reply QueueFull() {
-    Reply reply = ErrorReply(503, "too many replays waiting to be checked, try again later");
-    reply.headers.emplace_back("Retry-After", "30");
-    return reply;
-}
-}  // namespace
 
 std::optional<Reply> Service::RefuseUnread(std::string_view path) {
     if (RoutePath(path) != kReplayRoute || !verifier_ || !verifier_->Full()) return std::nullopt;

@@ -59,7 +59,11 @@ void ChallengeMenu::SetGhost(bool on) {
 
 Routine ChallengeMenu::FetchGhost() {
     RaceWebService* service = RaceWeb();
-    if (!service || !challenge) co_return;
+    if (!service) {
+        Log::Write("Record ghost not fetched: no race web service");
+        co_return;
+    }
+    if (!challenge) co_return;
     const std::string id = challenge->challenge_id;
     auto request = service->GetRecordReplay();
     co_await *request;
