@@ -14,14 +14,8 @@ build=${TORVEX_BUILD_DIR:-build}
 command -v wrk >/dev/null || { echo "bench-raceweb: needs wrk (Debian package wrk)" >&2; exit 1; }
 cmake --build "$build" --target torvex-raceweb bench_raceweb_baseline >/dev/null
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+me=bench-raceweb
+. scripts/raceweb-bench.lib.sh
 
 raceweb="$build/services/raceweb/torvex-raceweb"
 baseline="$build/bench/bench_raceweb_baseline"
@@ -29,21 +23,6 @@ store="$tmp/raceweb.sqlite"
 key=$("$raceweb" key add bench --database "$store" | tail -n1)
 "$raceweb" challenge set --id "Bench" --track MonacoGP --database "$store" >/dev/null
 
-# start NAME COMMAND...: runs a server in the background and sets $address once it listens.
-start() {
-  local name=$1
-  shift
-  "$@" >"$tmp/$name.out" 2>"$tmp/$name.err" &
-  pids+=($!)
-  for _ in $(seq 100); do
-    address=$(sed -n 's/^listening on //p' "$tmp/$name.out")
-    [ -n "$address" ] && return
-    sleep 0.1
-  done
-  echo "bench-raceweb: $name did not start:" >&2
-  cat "$tmp/$name.err" >&2
-  exit 1
-}
 start service "$raceweb" serve --listen 127.0.0.1:0 --database "$store" --threads "$threads" \
   --rate-burst 1000000 --rate-per-second 1000000 --per-ip-connections 1000 --max-connections 1000
 service=$address
@@ -59,18 +38,6 @@ wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
 wrk.headers["Authorization"] = "$key"
 LUA
 
-# run LABEL URL [wrk options]: prints "LABEL requests/s p99" and leaves the requests/s in $rps.
-run() {
-  local label=$1 url=$2 out p99 refused
-  shift 2
-  out=$(wrk -t2 -c64 -d"${seconds}s" --latency "$@" "$url")
-  rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-  p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
-  refused=$(awk '/Non-2xx or 3xx responses:/ {print $5}' <<<"$out")
-  printf '%-32s %11s req/s   p99 %-9s %s\n' "$label" "$rps" "$p99" "${refused:+non-2xx answers: $refused}"
-}
-median() { tr ' ' '\n' | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 get_ratios=() post_ratios=()
 for round in $(seq "$rounds"); do

@@ -30,7 +30,9 @@ constexpr std::string_view kGameKey = "game";
 constexpr std::string_view kUsageText =
     "usage: torvex-raceweb serve [--config FILE] [--listen ADDR:PORT] [--database DB] [--threads N]\n"
     "                            [--timeout S] [--per-ip-connections N] [--max-connections N]\n"
-    "                            [--rate-burst N] [--rate-per-second N]\n"
+    "                            [--rate-burst N] [--rate-per-second N] [--verified-only true|false]\n"
+    "                            [--verify-queue N] [--verify-workers N] [--verify-rate-burst N]\n"
+    "                            [--verify-rate-per-minute N] [--data DIR]\n"
     "       torvex-raceweb key add NAME | key list | key revoke NAME   [--database DB]\n"
     "       torvex-raceweb challenge set --id NAME --track TRACK | challenge show   [--database DB]\n"
     "       torvex-raceweb init --key-file PATH   [--database DB]\n";
@@ -169,6 +171,13 @@ private:
         if (!settings) return Usage(settings.error());
         ServeSettings running = std::move(*settings);
         running.server.info = {TORVEX_VERSION, StorageKind(running.database)};
+        if (!running.data.empty()) {
+            // The game's scenes find their circuit files here; set before any thread starts.
+            std::error_code ec;
+            if (!std::filesystem::is_directory(running.data + "/circuits", ec))
+                return Failed("--data " + running.data + " holds no circuits/ folder");
+            ::setenv("TORVEX_DATA_ROOT", running.data.c_str(), 1);
+        }
         Storage* store = Open(running.database);
         if (!store) return kFailed;
         Result<std::unique_ptr<Server>> server = Server::Start(*store, running.server, c_.clock, c_.log);
@@ -341,9 +350,12 @@ std::string DefaultDatabase() {
 }
 
 int RunCommand(const std::vector<std::string>& args, const CommandContext& context) {
-    static const std::set<std::string, std::less<>> kOptions = {
-        "config", "listen", "threads", "timeout", "per-ip-connections", "max-connections", "rate-burst",
-        "rate-per-second", "id", "track", "key-file"};
+    // Serve's settings, each also an option, and the other commands' own.
+    static const std::set<std::string, std::less<>> kOptions = [] {
+        std::set<std::string, std::less<>> all = {"config", "id", "track", "key-file"};
+        for (std::string_view name : ServeOptionNames()) all.emplace(name);
+        return all;
+    }();
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         context.out << kUsageText;
         return 0;

@@ -12,7 +12,7 @@
 namespace torvex::raceweb {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 constexpr size_t kIdleConnections = 8;          // kept open between calls; more are opened as needed
 constexpr UnixSeconds kServerKeep = 24 * 3600;  // (s) an entry not refreshed for this long goes
 
@@ -32,6 +32,24 @@ constexpr const char* kSchema[] = {
     "CREATE INDEX servers_by_seen ON servers (seen)",
     "INSERT INTO raceweb_schema (version) VALUES (1)",
 };
+
+// Version 2: the replays sent for laps. A refused one keeps its reason, not its bytes.
+constexpr const char* kSchema2[] = {
+    "CREATE TABLE replays (id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, challenge_id TEXT NOT NULL, "
+    "track TEXT NOT NULL, username TEXT NOT NULL, user_number TEXT NOT NULL, time_ms BIGINT NOT NULL, "
+    "at BIGINT NOT NULL, state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', replay BYTEA)",
+    "CREATE INDEX replays_by_lap ON replays (challenge_id, username, user_number, time_ms, state)",
+    "INSERT INTO raceweb_schema (version) VALUES (2)",
+};
+
+// Whether the lap of the row `laps` has a verified replay; a literal, spliced into the queries.
+#define TORVEX_LAP_VERIFIED                                                                        \
+    "EXISTS (SELECT 1 FROM replays r WHERE r.state = 'verified' AND r.challenge_id = laps.challenge_id " \
+    "AND r.track = laps.track AND r.username = laps.username AND r.user_number = laps.user_number "  \
+    "AND r.time_ms = laps.time_ms)"
+
+/// Laps `counted`, as the queries' flag: "1" only verified ones.
+std::string Flag(LapsCounted counted) { return counted == LapsCounted::Verified ? "1" : "0"; }
 
 // Advisory locks of this service (class 7291): the schema's creation, and the current
 // challenge with its laps.
@@ -83,9 +101,10 @@ std::string Text(const PGresult* result, int row, int column) {
     return {PQgetvalue(result, row, column), static_cast<size_t>(PQgetlength(result, row, column))};
 }
 
+/// A lap of the columns challenge_id, track, username, user_number, time_ms, at, verified.
 Lap ReadLap(const PGresult* result, int row) {
-    return {Text(result, row, 0), Text(result, row, 1), Text(result, row, 2),
-            Text(result, row, 3), Number(result, row, 4), Number(result, row, 5)};
+    return {Text(result, row, 0), Text(result, row, 1), Text(result, row, 2), Text(result, row, 3),
+            Number(result, row, 4), Number(result, row, 5), Text(result, row, 6) == "t"};
 }
 
 using Rows = std::unique_ptr<PGresult, decltype(&PQclear)>;
@@ -95,15 +114,23 @@ class Transaction {
 public:
     Transaction(PGconn* connection, const std::string& where) : connection_(connection), where_(where) {}
 
-    Result<Rows> Exec(const char* sql, std::initializer_list<std::string> args = {}) {
+    Result<Rows> Exec(const char* sql, std::initializer_list<std::string> args = {}) { return Exec(sql, args, -1, false); }
+
+    /// As Exec, with the argument at `binaryArg` sent as bytes (a bytea), and the columns read
+    /// as bytes when `binaryRows`.
+    Result<Rows> Exec(const char* sql, std::initializer_list<std::string> args, int binaryArg, bool binaryRows) {
         std::vector<const char*> values;
+        std::vector<int> lengths, formats;
         for (const std::string& arg : args) {
+            const bool binary = static_cast<int>(values.size()) == binaryArg;
             // Text parameters end at a NUL: refuse rather than store a cut value.
-            if (arg.find('\0') != std::string::npos) return Fail("a value holds a NUL character");
+            if (!binary && arg.find('\0') != std::string::npos) return Fail("a value holds a NUL character");
             values.push_back(arg.c_str());
+            lengths.push_back(static_cast<int>(arg.size()));
+            formats.push_back(binary ? 1 : 0);
         }
         Rows rows(PQexecParams(connection_, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                               nullptr, nullptr, 0),
+                               lengths.data(), formats.data(), binaryRows ? 1 : 0),
                   &PQclear);
         ExecStatusType status = PQresultStatus(rows.get());
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return rows;
@@ -127,10 +154,11 @@ Result<CurrentRow> Current(Transaction& tx) {
     return CurrentRow(std::pair(Text(rows->get(), 0, 0), Challenge{Text(rows->get(), 0, 1), Text(rows->get(), 0, 2)}));
 }
 
-Result<std::optional<Lap>> Best(Transaction& tx, const std::string& challengeId) {
-    Result<Rows> rows = tx.Exec("SELECT challenge_id, track, username, user_number, time_ms, at FROM laps "
-                                "WHERE challenge_id = $1 ORDER BY time_ms, seq LIMIT 1",
-                                {challengeId});
+Result<std::optional<Lap>> Best(Transaction& tx, const std::string& challengeId, LapsCounted counted) {
+    Result<Rows> rows = tx.Exec("SELECT challenge_id, track, username, user_number, time_ms, at, " TORVEX_LAP_VERIFIED
+                                " FROM laps WHERE challenge_id = $1 AND ($2::int = 0 OR " TORVEX_LAP_VERIFIED
+                                ") ORDER BY time_ms, seq LIMIT 1",
+                                {challengeId, Flag(counted)});
     if (!rows) return Fail(rows.error());
     if (PQntuples(rows->get()) == 0) return std::optional<Lap>();
     return std::optional(ReadLap(rows->get(), 0));
@@ -155,7 +183,11 @@ public:
             if (have > kSchemaVersion)
                 return Fail(where_ + ": written by a newer service (schema " + std::to_string(have) + ")");
             if (have == kSchemaVersion) return Ok();
-            for (const char* sql : kSchema)
+            // A database of an older service is brought up to date, each step once.
+            if (have < 1)
+                for (const char* sql : kSchema)
+                    if (Result<Rows> done = tx.Exec(sql); !done) return Fail(done.error());
+            for (const char* sql : kSchema2)
                 if (Result<Rows> done = tx.Exec(sql); !done) return Fail(done.error());
             return Ok();
         });
@@ -252,17 +284,19 @@ public:
         });
     }
 
-    Result<std::optional<Lap>> BestLap(const std::string& challengeId) override {
-        return Run<std::optional<Lap>>(kBeginRead, [&](Transaction& tx) { return Best(tx, challengeId); });
+    Result<std::optional<Lap>> BestLap(const std::string& challengeId, LapsCounted counted) override {
+        return Run<std::optional<Lap>>(kBeginRead, [&](Transaction& tx) { return Best(tx, challengeId, counted); });
     }
 
-    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit) override {
+    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit, LapsCounted counted) override {
         return Run<std::vector<Lap>>(kBeginRead, [&](Transaction& tx) -> Result<std::vector<Lap>> {
             Result<Rows> rows = tx.Exec(
-                "SELECT challenge_id, track, username, user_number, time_ms, at FROM "
-                "(SELECT *, ROW_NUMBER() OVER (PARTITION BY username, user_number ORDER BY time_ms, seq) AS n "
-                " FROM laps WHERE challenge_id = $1) AS firsts WHERE n = 1 ORDER BY time_ms, seq LIMIT $2",
-                {challengeId, std::to_string(std::max(limit, 0))});
+                "SELECT challenge_id, track, username, user_number, time_ms, at, verified FROM "
+                "(SELECT *, " TORVEX_LAP_VERIFIED " AS verified, "
+                " ROW_NUMBER() OVER (PARTITION BY username, user_number ORDER BY time_ms, seq) AS n "
+                " FROM laps WHERE challenge_id = $1 AND ($3::int = 0 OR " TORVEX_LAP_VERIFIED
+                ")) AS firsts WHERE n = 1 ORDER BY time_ms, seq LIMIT $2",
+                {challengeId, std::to_string(std::max(limit, 0)), Flag(counted)});
             if (!rows) return Fail(rows.error());
             std::vector<Lap> laps;
             for (int row = 0; row < PQntuples(rows->get()); ++row) laps.push_back(ReadLap(rows->get(), row));
@@ -270,7 +304,7 @@ public:
         });
     }
 
-    Result<std::vector<PastChallenge>> PastChallenges(int limit) override {
+    Result<std::vector<PastChallenge>> PastChallenges(int limit, LapsCounted counted) override {
         return Run<std::vector<PastChallenge>>(kBeginRead, [&](Transaction& tx) -> Result<std::vector<PastChallenge>> {
             Result<Rows> rows = tx.Exec("SELECT id, track FROM challenges WHERE seq < (SELECT MAX(seq) FROM challenges) "
                                         "ORDER BY seq DESC LIMIT $1",
@@ -279,11 +313,61 @@ public:
             std::vector<PastChallenge> past;
             for (int row = 0; row < PQntuples(rows->get()); ++row) {
                 Challenge challenge{Text(rows->get(), row, 0), Text(rows->get(), row, 1)};
-                Result<std::optional<Lap>> winner = Best(tx, challenge.id);
+                Result<std::optional<Lap>> winner = Best(tx, challenge.id, counted);
                 if (!winner) return Fail(winner.error());
                 past.push_back({std::move(challenge), *winner});
             }
             return past;
+        });
+    }
+
+    Result<int64_t> AddReplay(const Lap& lap, const std::string& replay) override {
+        return Run<int64_t>(kBeginWrite, [&](Transaction& tx) -> Result<int64_t> {
+            Result<Rows> insert = tx.Exec(
+                "INSERT INTO replays (challenge_id, track, username, user_number, time_ms, at, state, replay) "
+                "VALUES ($1, $2, $3, $4, $5, $6, 'queued', $7) RETURNING id",
+                {lap.challengeId, lap.track, lap.username, lap.userNumber, std::to_string(lap.timeMs),
+                 std::to_string(lap.at), replay},
+                6, false);
+            if (!insert) return Fail(insert.error());
+            return Number(insert->get(), 0, 0);
+        });
+    }
+
+    Result<bool> SetReplayVerdict(int64_t id, ReplayState state, const std::string& reason) override {
+        return Run<bool>(kBeginWrite, [&](Transaction& tx) -> Result<bool> {
+            Result<Rows> update = tx.Exec(
+                "UPDATE replays SET state = $1, reason = $2, "
+                "replay = CASE WHEN $1 = 'refused' THEN NULL ELSE replay END WHERE id = $3",
+                {std::string(ReplayStateName(state)), reason, std::to_string(id)});
+            if (!update) return Fail(update.error());
+            return Transaction::Changed(*update);
+        });
+    }
+
+    Result<std::optional<ReplayVerdict>> GetReplayVerdict(int64_t id) override {
+        return Run<std::optional<ReplayVerdict>>(kBeginRead, [&](Transaction& tx) -> Result<std::optional<ReplayVerdict>> {
+            Result<Rows> rows = tx.Exec("SELECT challenge_id, track, username, user_number, time_ms, at, "
+                                        "state = 'verified', state, reason FROM replays WHERE id = $1",
+                                        {std::to_string(id)});
+            if (!rows) return Fail(rows.error());
+            if (PQntuples(rows->get()) == 0) return std::optional<ReplayVerdict>();
+            return std::optional(ReplayVerdict{ReadLap(rows->get(), 0), ReplayStateNamed(Text(rows->get(), 0, 7)),
+                                               Text(rows->get(), 0, 8)});
+        });
+    }
+
+    Result<std::optional<std::string>> VerifiedReplay(const Lap& lap) override {
+        return Run<std::optional<std::string>>(kBeginRead, [&](Transaction& tx) -> Result<std::optional<std::string>> {
+            Result<Rows> rows = tx.Exec("SELECT replay FROM replays WHERE state = 'verified' AND challenge_id = $1 "
+                                        "AND track = $2 AND username = $3 AND user_number = $4 AND time_ms = $5 "
+                                        "ORDER BY id LIMIT 1",
+                                        {lap.challengeId, lap.track, lap.username, lap.userNumber,
+                                         std::to_string(lap.timeMs)},
+                                        -1, true);
+            if (!rows) return Fail(rows.error());
+            if (PQntuples(rows->get()) == 0) return std::optional<std::string>();
+            return std::optional(Text(rows->get(), 0, 0));
         });
     }
 

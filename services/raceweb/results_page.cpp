@@ -25,16 +25,21 @@ th { color: #9aa4b1; font-weight: 600; }
 .time { font-variant-numeric: tabular-nums; text-align: right; }
 tr:nth-child(2) td { color: #f2c14e; }
 p.none { color: #9aa4b1; }
+td.verified { color: #6fcf7f; }
+p.rule { margin: .2rem 0 0; color: #9aa4b1; font-size: .9rem; }
 </style>
 </head>
 <body>
 <main>
 )";
 
-void Row(std::string& out, std::initializer_list<std::string> cells, std::string_view timeCell) {
+void Row(std::string& out, std::initializer_list<std::string> cells, std::string_view timeCell,
+         std::optional<bool> verified = std::nullopt) {
     out += "<tr>";
     for (const std::string& cell : cells) out += "<td>" + HtmlEscape(cell) + "</td>";
-    out += "<td class=\"time\">" + HtmlEscape(timeCell) + "</td></tr>\n";
+    out += "<td class=\"time\">" + HtmlEscape(timeCell) + "</td>";
+    if (verified) out += *verified ? "<td class=\"verified\">&#10003; verified</td>" : "<td></td>";
+    out += "</tr>\n";
 }
 
 }  // namespace
@@ -47,19 +52,22 @@ std::string LapTimeText(int64_t ms) {
 }
 
 std::string ResultsPage(const std::optional<Challenge>& current, const std::vector<Lap>& bestLaps,
-                        const std::vector<PastChallenge>& past) {
+                        const std::vector<PastChallenge>& past, LapsCounted counted) {
     std::string out = kHead;
     if (current) {
         out += "<h1>" + HtmlEscape(current->id) + "</h1>\n";
         out += "<p class=\"track\">Track: " + HtmlEscape(current->track) + "</p>\n";
         out += "<h2>Best laps</h2>\n";
+        if (counted == LapsCounted::Verified)
+            out += "<p class=\"rule\">Only laps whose replay the service has verified count.</p>\n";
         if (bestLaps.empty()) {
             out += "<p class=\"none\">No lap yet.</p>\n";
         } else {
-            out += "<table>\n<tr><th>#</th><th>Driver</th><th>Number</th><th class=\"time\">Lap</th></tr>\n";
+            out += "<table>\n<tr><th>#</th><th>Driver</th><th>Number</th><th class=\"time\">Lap</th>"
+                   "<th>Replay</th></tr>\n";
             int place = 0;
             for (const Lap& lap : bestLaps)
-                Row(out, {std::to_string(++place), lap.username, lap.userNumber}, LapTimeText(lap.timeMs));
+                Row(out, {std::to_string(++place), lap.username, lap.userNumber}, LapTimeText(lap.timeMs), lap.verified);
             out += "</table>\n";
         }
     } else {

@@ -14,7 +14,9 @@ namespace torvex::raceweb {
 /// neither padded (65500 reads "1:5.500").
 std::string LapTimeText(int64_t ms);
 
+/// The page; each best lap says whether a verified replay proves it, and the heading says
+/// when only verified laps count (`counted`).
 std::string ResultsPage(const std::optional<Challenge>& current, const std::vector<Lap>& bestLaps,
-                        const std::vector<PastChallenge>& past);
+                        const std::vector<PastChallenge>& past, LapsCounted counted = LapsCounted::All);
 
 }  // namespace torvex::raceweb

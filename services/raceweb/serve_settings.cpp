@@ -24,6 +24,9 @@ struct NumberOption {
     bool live;  ///< a running server takes it
     unsigned ServerOptions::*field = nullptr;
     double RateLimit::*rate = nullptr;
+    unsigned VerifyLimits::*verify = nullptr;
+    double RateLimit::*verifyRate = nullptr;
+    double per = 1;  ///< the setting's unit in the field's: 60 for a rate per minute
 };
 
 constexpr NumberOption kNumbers[] = {
@@ -33,7 +36,14 @@ constexpr NumberOption kNumbers[] = {
     {"max-connections", 1, 1000000, false, &ServerOptions::maxConnections},
     {"rate-burst", 1, 1000000, true, nullptr, &RateLimit::burst},
     {"rate-per-second", 1, 1000000, true, nullptr, &RateLimit::perSecond},
+    {"verify-queue", 1, 100000, false, nullptr, nullptr, &VerifyLimits::queue},
+    {"verify-workers", 1, 64, false, nullptr, nullptr, &VerifyLimits::workers},
+    {"verify-rate-burst", 1, 100000, false, nullptr, nullptr, nullptr, &RateLimit::burst},
+    {"verify-rate-per-minute", 1, 100000, false, nullptr, nullptr, nullptr, &RateLimit::perSecond, 60},
 };
+
+constexpr std::string_view kVerifiedOnly = "verified-only";
+constexpr std::string_view kData = "data";
 
 std::optional<unsigned> Whole(std::string_view text, unsigned min, unsigned max) {
     unsigned value = 0;
@@ -45,6 +55,8 @@ std::optional<unsigned> Whole(std::string_view text, unsigned min, unsigned max)
 
 unsigned Get(const ServerOptions& options, const NumberOption& option) {
     if (option.field) return options.*option.field;
+    if (option.verify) return options.verify.*option.verify;
+    if (option.verifyRate) return static_cast<unsigned>(options.verify.rate.*option.verifyRate * option.per + 0.5);
     return static_cast<unsigned>(options.rateLimit.*option.rate);
 }
 
@@ -82,7 +94,7 @@ Result<std::string> ReadSmallFile(const std::string& path) {
 
 const std::vector<std::string_view>& ServeOptionNames() {
     static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> all{"listen", "database"};
+        std::vector<std::string_view> all{"listen", "database", kVerifiedOnly, kData};
         for (const NumberOption& option : kNumbers) all.push_back(option.name);
         return all;
     }();
@@ -105,12 +117,24 @@ Status SetServeOption(ServeSettings& settings, std::string_view name, std::strin
         settings.database = std::string(value);
         return Ok();
     }
+    if (name == kVerifiedOnly) {
+        if (value != "true" && value != "false") return Fail("takes true or false");
+        options.verifiedOnly = value == "true";
+        return Ok();
+    }
+    if (name == kData) {
+        if (value.empty()) return Fail("takes the game's data folder, the one holding circuits/");
+        settings.data = std::string(value);
+        return Ok();
+    }
     for (const NumberOption& option : kNumbers) {
         if (option.name != name) continue;
         std::optional<unsigned> number = Whole(value, option.min, option.max);
         if (!number)
             return Fail("takes a whole number from " + std::to_string(option.min) + " to " + std::to_string(option.max));
         if (option.field) options.*option.field = *number;
+        else if (option.verify) options.verify.*option.verify = *number;
+        else if (option.verifyRate) options.verify.rate.*option.verifyRate = *number / option.per;
         else options.rateLimit.*option.rate = *number;
         return Ok();
     }
@@ -153,6 +177,8 @@ std::string DescribeServeChanges(const ServeSettings& was, const ServeSettings& 
         LogSafe(now.server.address, 64) + ":" + std::to_string(now.server.port), false);
     for (const NumberOption& option : kNumbers)
         add(option.name, std::to_string(Get(was.server, option)), std::to_string(Get(now.server, option)), option.live);
+    add(kVerifiedOnly, was.server.verifiedOnly ? "true" : "false", now.server.verifiedOnly ? "true" : "false", false);
+    add(kData, LogSafe(was.data, 200), LogSafe(now.data, 200), false);
     if (was.database != now.database) {
         if (!changes.empty()) changes += ", ";
         changes += "database (at restart)";

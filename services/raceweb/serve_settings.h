@@ -21,6 +21,7 @@ namespace torvex::raceweb {
 struct ServeSettings {
     ServerOptions server;
     std::string database;  ///< a SQLite path or a postgresql:// URL, which may hold a password
+    std::string data;      ///< the game's data folder (circuits/ in it) for checking replays; empty: the game's own
 };
 
 /// The option names serve takes, on its command line and in its file ("config" only on the

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "raceweb/json_writer.h"
+#include "raceweb/lap_check.h"
 #include "raceweb/text.h"
 
 namespace torvex::raceweb {
@@ -26,6 +27,7 @@ struct Server::Daemon {
 /// One request's state between the calls of the access handler.
 struct Server::Exchange {
     std::string caller;
+    std::size_t maxBody = kMaxBodyBytes;  ///< (bytes) the route's
     std::string body;
     bool tooLarge = false;
     bool answered = false;
@@ -51,15 +53,21 @@ std::string CallerAddress(MHD_Connection* connection) {
     return text[0] ? text : "unknown";
 }
 
-/// Whether the Content-Length header announces more than the service takes.
-bool AnnouncesTooMuch(MHD_Connection* connection) {
+/// The refusal of a body over `limit` bytes.
+Reply TooLarge(std::size_t limit) {
+    return ErrorReply(413, limit >= 1024 * 1024 ? "request body over " + std::to_string(limit / (1024 * 1024)) + " MiB"
+                                                : "request body over " + std::to_string(limit / 1024) + " KiB");
+}
+
+/// Whether the Content-Length header announces more than `limit` bytes.
+bool AnnouncesTooMuch(MHD_Connection* connection, std::size_t limit) {
     const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (!length) return false;
     std::size_t value = 0;
     for (const char* c = length; *c; ++c) {
         if (*c < '0' || *c > '9') return false;  // the library refuses a malformed length itself
         value = value * 10 + static_cast<std::size_t>(*c - '0');
-        if (value > kMaxBodyBytes) return true;
+        if (value > limit) return true;
     }
     return false;
 }
@@ -93,19 +101,22 @@ struct ServerCallbacks {
             if (!exchange) return MHD_NO;
             *state = exchange;
             exchange->caller = CallerAddress(connection);
+            exchange->maxBody = MaxBodyBytes(url);
             // Refusals that need no body go out before it is read.
             if (!server.limiter_.Allow(exchange->caller, server.clock_())) {
                 Reply reply = ErrorReply(429, "too many requests");
                 reply.headers.emplace_back("Retry-After", "1");
                 return Answer(server, connection, *exchange, method, url, reply);
             }
-            if (AnnouncesTooMuch(connection))
-                return Answer(server, connection, *exchange, method, url, ErrorReply(413, "request body over 4 KiB"));
+            if (AnnouncesTooMuch(connection, exchange->maxBody))
+                return Answer(server, connection, *exchange, method, url, TooLarge(exchange->maxBody));
+            if (std::optional<Reply> refusal = server.service_.RefuseUnread(url))
+                return Answer(server, connection, *exchange, method, url, *refusal);
             return MHD_YES;
         }
         if (*uploadSize != 0) {
             if (!exchange->answered && !exchange->tooLarge) {
-                if (exchange->body.size() + *uploadSize > kMaxBodyBytes) {
+                if (exchange->body.size() + *uploadSize > exchange->maxBody) {
                     exchange->tooLarge = true;
                     exchange->body.clear();
                 } else {
@@ -116,8 +127,7 @@ struct ServerCallbacks {
             return MHD_YES;
         }
         if (exchange->answered) return MHD_YES;
-        if (exchange->tooLarge)
-            return Answer(server, connection, *exchange, method, url, ErrorReply(413, "request body over 4 KiB"));
+        if (exchange->tooLarge) return Answer(server, connection, *exchange, method, url, TooLarge(exchange->maxBody));
         const char* authorization = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
         Request request{method, url, std::nullopt, exchange->body, exchange->caller};
         if (authorization) request.authorization = authorization;
@@ -149,8 +159,15 @@ Server::Server(Storage& storage, const ServerOptions& options, Clock clock, LogS
     : options_(options),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      service_(storage, clock_, options.info, log_, options.cacheS),
-      limiter_(options.rateLimit) {}
+      service_(storage, clock_, options.info, log_, options.cacheS,
+               options.verifiedOnly ? LapsCounted::Verified : LapsCounted::All),
+      limiter_(options.rateLimit) {
+    if (!options_.check) PrepareLapChecks();
+    verifier_ = std::make_unique<Verifier>(storage, options_.verify,
+                                           options_.check ? options_.check : Verifier::Check(&CheckLapReplay), clock_,
+                                           log_, [this] { service_.ForgetRecord(); });
+    service_.UseVerifier(verifier_.get());
+}
 
 Server::~Server() = default;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The race web service on libmicrohttpd: a pool of polling threads (a slow client holds a
 // connection, never a thread), connection time-outs, limits on connections in all and per
-// address, a memory bound per connection, request bodies collected up to 4 KiB, and a token
-// bucket per caller address.
+// address, a memory bound per connection, request bodies collected up to 4 KiB (a replay's up
+// to 1 MiB), a token bucket per caller address, and the replays' own queue (verifier.h).
 //
 //   MemoryStorage store;  // any Storage
 //   Result<std::unique_ptr<Server>> server = Server::Start(store, {}, clock, log);
@@ -33,6 +33,10 @@ struct ServerOptions {
     RateLimit rateLimit;
     double cacheS = 1;  ///< (s) how long the current challenge and valid keys are kept (store_cache.h)
     ServiceInfo info;
+    VerifyLimits verify;        ///< the replays' queue, rate and worker threads
+    bool verifiedOnly = false;  ///< the record and the results count only verified laps
+    /// How a replay is checked; none is the game's own re-simulation (lap_check.h).
+    Verifier::Check check;
 };
 
 class Server {
@@ -56,6 +60,9 @@ public:
     /// The per-address rate from the next request on, as a settings reload asks.
     void SetRateLimit(const RateLimit& limit) { limiter_.SetLimit(limit); }
 
+    /// The replays' queue and checks.
+    Verifier& verifier() { return *verifier_; }
+
     /// The current time in seconds, for a default clock.
     static UnixSeconds SystemClock();
 
@@ -71,6 +78,7 @@ private:
     LogSink log_;
     Service service_;
     RateLimiter limiter_;
+    std::unique_ptr<Verifier> verifier_;  // after the service it tells of verified laps: goes first
     std::unique_ptr<Daemon> daemon_;
     uint16_t port_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/engine/base64.h"
 #include "raceweb/api_keys.h"
 #include "raceweb/form.h"
 #include "raceweb/ipv4.h"
@@ -16,7 +17,31 @@ namespace {
 constexpr int kResultsLaps = 50;
 constexpr int kResultsPast = 20;
 
+constexpr std::string_view kReplayRoute = "api/challenge/replay";
+constexpr std::string_view kVerdictRoute = "api/challenge/replay/";  // and the replay's id
+
+std::string_view RoutePath(std::string_view path) {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    return path;
+}
+
+Reply JsonReply(int status, std::string body) { return {status, "application/json", body + "\n", {}}; }
+
 }  // namespace
+
+Reply ErrorReply(int status, std::string_view why) { return {status, "application/json", JsonError(why), {}}; }
+
+namespace {
+
+Reply QueueFull() {
+    Reply reply = ErrorReply(503, "too many replays waiting to be checked, try again later");
+    reply.headers.emplace_back("Retry-After", "30");
+    return reply;
+}
+
+}  // namespace
+
+std::size_t MaxBodyBytes(std::string_view path) { return RoutePath(path) == kReplayRoute ? kMaxReplayBodyBytes : kMaxBodyBytes; }
 
 struct Service::Route {
     std::string_view path;
@@ -25,25 +50,39 @@ struct Service::Route {
     Reply (Service::*handler)(const Request&);
 };
 
-Reply ErrorReply(int status, std::string_view why) { return {status, "application/json", JsonError(why), {}}; }
-
-Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS)
-    : storage_(storage), cache_(cacheS), clock_(std::move(clock)), info_(std::move(info)), log_(std::move(log)) {}
+Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS, LapsCounted counted)
+    : storage_(storage),
+      cache_(cacheS, counted),
+      clock_(std::move(clock)),
+      info_(std::move(info)),
+      log_(std::move(log)),
+      counted_(counted) {}
 
 Reply Service::Handle(const Request& request) {
     // The game sends its key on every call; the IP echo, the service's card and the results
     // page (opened in a browser) are open to all.
-    static constexpr std::array<Route, 7> kRoutes = {{
+    static constexpr std::array<Route, 10> kRoutes = {{
         {"api/challenge/data", "GET", true, &Service::ChallengeData},
         {"api/challenge", "POST", true, &Service::ReportLap},
+        {kReplayRoute, "POST", true, &Service::SubmitReplay},
+        {"api/challenge/record/replay", "GET", true, &Service::RecordReplay},
+        {"api/challenge/results", "GET", false, &Service::ResultsJson},
         {"api/servers", "GET", true, &Service::Servers},
         {"api/server", "POST", true, &Service::RegisterServer},
         {"ip", "GET", false, &Service::Ip},
         {"serverinfo", "GET", false, &Service::ServerInfo},
         {"results", "GET", false, &Service::Results},
     }};
-    std::string_view path = request.path;
-    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::string_view path = RoutePath(request.path);
+    if (path.starts_with(kVerdictRoute)) {
+        if (request.method != "GET") {
+            Reply reply = ErrorReply(405, "method not allowed");
+            reply.headers.emplace_back("Allow", "GET");
+            return reply;
+        }
+        if (std::optional<Reply> refusal = RefuseKey(request)) return *refusal;
+        return ReplayVerdictOf(request, path.substr(kVerdictRoute.size()));
+    }
     for (const Route& route : kRoutes) {
         if (route.path != path) continue;
         if (route.method != request.method) {
@@ -86,10 +125,8 @@ Reply Service::ChallengeData(const Request&) {
     return {200, "application/json", body + "\n", {}};
 }
 
-Reply Service::ReportLap(const Request& request) {
-    Result<Form> form = ParseForm(request.body);
-    if (!form) return ErrorReply(400, form.error());
-    Result<Lap> lap = ReadLap(*form, clock_());
+std::variant<Lap, Reply> Service::CheckedLap(const Form& form) {
+    Result<Lap> lap = ReadLap(form, clock_());
     if (!lap) return ErrorReply(400, lap.error());
     Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
     if (!current) return StorageFailed("challenge", current.error());
@@ -99,6 +136,15 @@ Reply Service::ReportLap(const Request& request) {
     std::optional<int64_t> minMs = MinLapMs(lap->track);
     if (!minMs) return ErrorReply(409, "the challenge's track has no circuit");
     if (lap->timeMs < *minMs) return ErrorReply(400, "lap time faster than the circuit allows");
+    return std::move(*lap);
+}
+
+Reply Service::ReportLap(const Request& request) {
+    Result<Form> form = ParseForm(request.body);
+    if (!form) return ErrorReply(400, form.error());
+    std::variant<Lap, Reply> checked = CheckedLap(*form);
+    if (Reply* refusal = std::get_if<Reply>(&checked)) return std::move(*refusal);
+    const Lap* lap = &std::get<Lap>(checked);
     Result<bool> record = storage_.ReportLap(*lap);
     if (!record) {
         // The store refuses a lap whose challenge was replaced after the check above (or since
@@ -110,7 +156,75 @@ Reply Service::ReportLap(const Request& request) {
         return StorageFailed("lap report", record.error());
     }
     if (*record) cache_.ForgetChallenge();
-    return {200, "application/json", JsonObject({{"stored", "true"}, {"record", *record ? "true" : "false"}}) + "\n", {}};
+    // Where only verified laps count, a lap becomes the record when its replay is verified.
+    const bool isRecord = *record && counted_ == LapsCounted::All;
+    return {200, "application/json", JsonObject({{"stored", "true"}, {"record", isRecord ? "true" : "false"}}) + "\n", {}};
+}
+
+std::optional<Reply> Service::RefuseUnread(std::string_view path) {
+    if (RoutePath(path) != kReplayRoute || !verifier_ || !verifier_->Full()) return std::nullopt;
+    return QueueFull();
+}
+
+Reply Service::SubmitReplay(const Request& request) {
+    if (!verifier_) return ErrorReply(503, "replays are not checked here");
+    Result<Form> form = ParseForm(request.body);
+    if (!form) return ErrorReply(400, form.error());
+    std::variant<Lap, Reply> checked = CheckedLap(*form);
+    if (Reply* refusal = std::get_if<Reply>(&checked)) return std::move(*refusal);
+    const std::string* text = form->Find("replay");
+    if (!text) return ErrorReply(400, "missing field replay");
+    std::optional<std::string> replay = DecodeBase64(*text);
+    if (!replay) return ErrorReply(400, "field replay is not base64");
+    if (replay->empty()) return ErrorReply(400, "field replay is empty");
+    Verifier::Admitted in = verifier_->Submit(request.caller, std::get<Lap>(checked), std::move(*replay));
+    switch (in.admission) {
+        case Verifier::Admission::Queued: break;
+        case Verifier::Admission::QueueFull: return QueueFull();
+        case Verifier::Admission::TooOften: {
+            Reply reply = ErrorReply(429, "too many replays from this address");
+            reply.headers.emplace_back("Retry-After", "10");
+            return reply;
+        }
+        case Verifier::Admission::StoreFailed: return StorageFailed("replay", in.error);
+    }
+    const std::string id = std::to_string(in.id);
+    return JsonReply(202, JsonObject({{"id", JsonText(id)}, {"state", JsonText("queued")},
+                                      {"verdict", JsonText(std::string(kVerdictRoute) + id)}}));
+}
+
+Reply Service::ReplayVerdictOf(const Request&, std::string_view idText) {
+    int64_t id = 0;
+    if (idText.empty() || idText.size() > 18) return ErrorReply(404, "no such replay");
+    for (char c : idText) {
+        if (c < '0' || c > '9') return ErrorReply(404, "no such replay");
+        id = id * 10 + (c - '0');
+    }
+    Result<std::optional<ReplayVerdict>> verdict = storage_.GetReplayVerdict(id);
+    if (!verdict) return StorageFailed("replay verdict", verdict.error());
+    if (!*verdict) return ErrorReply(404, "no such replay");
+    const ReplayVerdict& v = **verdict;
+    return JsonReply(200, JsonObject({{"id", JsonText(std::to_string(id))},
+                                      {"state", JsonText(ReplayStateName(v.state))},
+                                      {"reason", JsonText(v.reason)},
+                                      {"challenge_id", JsonText(v.lap.challengeId)},
+                                      {"track", JsonText(v.lap.track)},
+                                      {"username", JsonText(v.lap.username)},
+                                      {"user_number", JsonText(v.lap.userNumber)},
+                                      {"time", JsonText(std::to_string(v.lap.timeMs))}}));
+}
+
+Reply Service::RecordReplay(const Request&) {
+    Result<StoreCache::Current> current = cache_.CurrentChallenge(storage_);
+    if (!current) return StorageFailed("challenge", current.error());
+    if (!current->challenge) return ErrorReply(404, "no challenge is set");
+    if (!current->best) return ErrorReply(404, "the challenge has no record yet");
+    Result<std::optional<std::string>> replay = storage_.VerifiedReplay(*current->best);
+    if (!replay) return StorageFailed("record replay", replay.error());
+    if (!*replay) return ErrorReply(404, "the record has no verified replay");
+    Reply reply{200, "application/octet-stream", std::move(**replay), {}};
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"record.replay\"");
+    return reply;
 }
 
 Reply Service::Servers(const Request&) {
@@ -158,13 +272,33 @@ Reply Service::Results(const Request&) {
     if (!current) return StorageFailed("challenge", current.error());
     std::vector<Lap> laps;
     if (*current) {
-        Result<std::vector<Lap>> best = storage_.BestLaps((*current)->id, kResultsLaps);
+        Result<std::vector<Lap>> best = storage_.BestLaps((*current)->id, kResultsLaps, counted_);
         if (!best) return StorageFailed("best laps", best.error());
         laps = std::move(*best);
     }
-    Result<std::vector<PastChallenge>> past = storage_.PastChallenges(kResultsPast);
+    Result<std::vector<PastChallenge>> past = storage_.PastChallenges(kResultsPast, counted_);
     if (!past) return StorageFailed("past challenges", past.error());
-    return {200, "text/html; charset=utf-8", ResultsPage(*current, laps, *past), {}};
+    return {200, "text/html; charset=utf-8", ResultsPage(*current, laps, *past, counted_), {}};
+}
+
+Reply Service::ResultsJson(const Request&) {
+    Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
+    if (!current) return StorageFailed("challenge", current.error());
+    std::vector<std::string> items;
+    if (*current) {
+        Result<std::vector<Lap>> best = storage_.BestLaps((*current)->id, kResultsLaps, counted_);
+        if (!best) return StorageFailed("best laps", best.error());
+        for (const Lap& lap : *best)
+            items.push_back(JsonObject({{"username", JsonText(lap.username)},
+                                        {"user_number", JsonText(lap.userNumber)},
+                                        {"time", JsonText(std::to_string(lap.timeMs))},
+                                        {"verified", lap.verified ? "true" : "false"}}));
+    }
+    const std::optional<Challenge>& c = *current;
+    return JsonReply(200, JsonObject({{"challenge_id", c ? JsonText(c->id) : "null"},
+                                      {"track", c ? JsonText(c->track) : "null"},
+                                      {"verified_only", counted_ == LapsCounted::Verified ? "true" : "false"},
+                                      {"laps", JsonArray(items)}}));
 }
 
 }  // namespace torvex::raceweb

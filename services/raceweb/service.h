@@ -8,15 +8,22 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "raceweb/form.h"
 #include "raceweb/storage.h"
 #include "raceweb/store_cache.h"
+#include "raceweb/verifier.h"
 
 namespace torvex::raceweb {
 
 /// (bytes) the largest request body taken.
 inline constexpr std::size_t kMaxBodyBytes = 4096;
+/// (bytes) the largest body of a replay sent for a lap (its bytes in base64, in a form).
+inline constexpr std::size_t kMaxReplayBodyBytes = 1024 * 1024;
+/// (bytes) the largest request body the route at `path` takes.
+std::size_t MaxBodyBytes(std::string_view path);
 /// (s) a server entry lasts this long after its last registration.
 inline constexpr UnixSeconds kServerLifetimeS = 600;
 
@@ -50,11 +57,21 @@ public:
 
     /// `storage` must outlive the service. `log` takes storage failures, never request data.
     /// With `cacheS` > 0 the current challenge and valid keys are read at most once per
-    /// `cacheS` seconds (store_cache.h).
-    Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS = 0);
+    /// `cacheS` seconds (store_cache.h). The record and the results count the laps `counted`.
+    Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS = 0,
+            LapsCounted counted = LapsCounted::All);
+
+    /// Where replays sent for laps go to be checked; none refuses them (503). Before the
+    /// first request; `verifier` must outlive the service's requests.
+    void UseVerifier(Verifier* verifier) { verifier_ = verifier; }
+    /// A replay was verified here: the record may have moved.
+    void ForgetRecord() { cache_.ForgetChallenge(); }
 
     /// Safe to call from several threads at once.
     Reply Handle(const Request& request);
+    /// The refusal of a request to `path` that needs no look at its body: a replay while the
+    /// queue is full, answered before the body is read. Thread-safe.
+    std::optional<Reply> RefuseUnread(std::string_view path);
 
 private:
     struct Route;
@@ -65,6 +82,12 @@ private:
     Reply Ip(const Request& request);
     Reply ServerInfo(const Request& request);
     Reply Results(const Request& request);
+    Reply ResultsJson(const Request& request);
+    Reply SubmitReplay(const Request& request);
+    Reply ReplayVerdictOf(const Request& request, std::string_view id);
+    Reply RecordReplay(const Request& request);
+    /// The lap of a report's form, checked against the current challenge; or the refusal.
+    std::variant<Lap, Reply> CheckedLap(const Form& form);
     /// 401 when the request carries no valid key; nothing when it does.
     std::optional<Reply> RefuseKey(const Request& request);
     Reply StorageFailed(std::string_view what, const std::string& why);
@@ -74,6 +97,8 @@ private:
     Clock clock_;
     ServiceInfo info_;
     LogSink log_;
+    LapsCounted counted_;
+    Verifier* verifier_ = nullptr;
 };
 
 }  // namespace torvex::raceweb

@@ -18,7 +18,7 @@
 namespace torvex::raceweb {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Laps and challenges keep their order of arrival in `seq`: the earlier of two equal laps
 // is the one with the smaller seq.
@@ -35,6 +35,21 @@ CREATE TABLE servers (ip TEXT NOT NULL, name TEXT NOT NULL, owner TEXT NOT NULL,
                       track TEXT NOT NULL, seen INTEGER NOT NULL, PRIMARY KEY (ip, name));
 CREATE INDEX servers_by_seen ON servers (seen);
 )sql";
+
+// Version 2: the replays sent for laps. A refused one keeps its reason, not its bytes.
+constexpr const char* kSchema2 = R"sql(
+CREATE TABLE replays (id INTEGER PRIMARY KEY AUTOINCREMENT, challenge_id TEXT NOT NULL,
+                      track TEXT NOT NULL, username TEXT NOT NULL, user_number TEXT NOT NULL,
+                      time_ms INTEGER NOT NULL, at INTEGER NOT NULL, state TEXT NOT NULL,
+                      reason TEXT NOT NULL DEFAULT '', replay BLOB);
+CREATE INDEX replays_by_lap ON replays (challenge_id, username, user_number, time_ms, state);
+)sql";
+
+// Whether the lap of the row `laps` has a verified replay; a literal, spliced into the queries.
+#define TORVEX_LAP_VERIFIED                                                                        \
+    "EXISTS (SELECT 1 FROM replays r WHERE r.state = 'verified' AND r.challenge_id = laps.challenge_id " \
+    "AND r.track = laps.track AND r.username = laps.username AND r.user_number = laps.user_number "  \
+    "AND r.time_ms = laps.time_ms)"
 
 constexpr size_t kIdleReaders = 8;              // read connections kept open between calls
 constexpr UnixSeconds kServerKeep = 24 * 3600;  // (s) an entry not refreshed for this long goes
@@ -58,6 +73,12 @@ public:
         sqlite3_bind_int64(statement_, ++bound_, number);
         return *this;
     }
+    Query& BindBlob(const std::string& bytes) {
+        sqlite3_bind_blob64(statement_, ++bound_, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        return *this;
+    }
+    /// Laps `counted`, as the queries' flag: 1 only verified ones.
+    Query& Bind(LapsCounted counted) { return Bind(int64_t{counted == LapsCounted::Verified ? 1 : 0}); }
     /// SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return sqlite3_step(statement_); }
     std::string Text(int column) const {
@@ -68,7 +89,13 @@ public:
     }
     int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
     bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-    Lap ReadLap() const { return {Text(0), Text(1), Text(2), Text(3), Int(4), Int(5)}; }
+    std::string Blob(int column) const {
+        const void* bytes = sqlite3_column_blob(statement_, column);
+        return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
+                     : std::string();
+    }
+    /// A lap of the columns challenge_id, track, username, user_number, time_ms, at, verified.
+    Lap ReadLap() const { return {Text(0), Text(1), Text(2), Text(3), Int(4), Int(5), Int(6) != 0}; }
 
 private:
     sqlite3_stmt* statement_;
@@ -145,6 +172,7 @@ public:
     Failure Error() const { return Fail(where_ + ": " + sqlite3_errmsg(db_)); }
     Status Done(int rc) const { return rc == SQLITE_DONE ? Ok() : Status(Error()); }
     int Changes() const { return sqlite3_changes(db_); }
+    int64_t LastId() const { return sqlite3_last_insert_rowid(db_); }
 
     /// Runs `body` as one transaction: committed when it succeeds, rolled back when it fails.
     /// A write takes the file's write lock at its start, so two processes never deadlock on
@@ -176,10 +204,11 @@ Result<CurrentRow> Current(Connection& c) {
     return CurrentRow(std::pair(select.Int(0), Challenge{select.Text(1), select.Text(2)}));
 }
 
-Result<std::optional<Lap>> Best(Connection& c, const std::string& challengeId) {
-    Query select(c.Prepare("SELECT challenge_id, track, username, user_number, time_ms, at FROM laps "
-                           "WHERE challenge_id = ? ORDER BY time_ms, seq LIMIT 1"));
-    int rc = select.Bind(challengeId).Step();
+Result<std::optional<Lap>> Best(Connection& c, const std::string& challengeId, LapsCounted counted) {
+    Query select(c.Prepare("SELECT challenge_id, track, username, user_number, time_ms, at, " TORVEX_LAP_VERIFIED
+                           " FROM laps WHERE challenge_id = ? AND (? = 0 OR " TORVEX_LAP_VERIFIED
+                           ") ORDER BY time_ms, seq LIMIT 1"));
+    int rc = select.Bind(challengeId).Bind(counted).Step();
     if (rc == SQLITE_DONE) return std::optional<Lap>();
     if (rc != SQLITE_ROW) return c.Error();
     return std::optional(select.ReadLap());
@@ -211,7 +240,10 @@ public:
             int have = std::stoi(*version);
             if (have > kSchemaVersion) return Fail(where_ + ": written by a newer service (schema " + *version + ")");
             if (have == kSchemaVersion) return false;
-            for (const char* sql : {kSchema, "PRAGMA user_version=1"})
+            // A store of an older service is brought up to date, each step once.
+            if (have < 1)
+                if (Status done = c.Exec(kSchema); !done) return Fail(done.error());
+            for (const char* sql : {kSchema2, "PRAGMA user_version=2"})
                 if (Status done = c.Exec(sql); !done) return Fail(done.error());
             return true;
         });
@@ -299,17 +331,19 @@ public:
         });
     }
 
-    Result<std::optional<Lap>> BestLap(const std::string& challengeId) override {
-        return Read<std::optional<Lap>>([&](Connection& c) { return Best(c, challengeId); });
+    Result<std::optional<Lap>> BestLap(const std::string& challengeId, LapsCounted counted) override {
+        return Read<std::optional<Lap>>([&](Connection& c) { return Best(c, challengeId, counted); });
     }
 
-    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit) override {
+    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit, LapsCounted counted) override {
         return Read<std::vector<Lap>>([&](Connection& c) -> Result<std::vector<Lap>> {
             Query select(c.Prepare(
-                "SELECT challenge_id, track, username, user_number, time_ms, at FROM "
-                "(SELECT *, ROW_NUMBER() OVER (PARTITION BY username, user_number ORDER BY time_ms, seq) AS n "
-                " FROM laps WHERE challenge_id = ?) WHERE n = 1 ORDER BY time_ms, seq LIMIT ?"));
-            select.Bind(challengeId).Bind(std::max<int64_t>(limit, 0));
+                "SELECT challenge_id, track, username, user_number, time_ms, at, verified FROM "
+                "(SELECT *, " TORVEX_LAP_VERIFIED " AS verified, "
+                " ROW_NUMBER() OVER (PARTITION BY username, user_number ORDER BY time_ms, seq) AS n "
+                " FROM laps WHERE challenge_id = ? AND (? = 0 OR " TORVEX_LAP_VERIFIED
+                ")) WHERE n = 1 ORDER BY time_ms, seq LIMIT ?"));
+            select.Bind(challengeId).Bind(counted).Bind(std::max<int64_t>(limit, 0));
             std::vector<Lap> laps;
             int rc;
             while ((rc = select.Step()) == SQLITE_ROW) laps.push_back(select.ReadLap());
@@ -318,7 +352,7 @@ public:
         });
     }
 
-    Result<std::vector<PastChallenge>> PastChallenges(int limit) override {
+    Result<std::vector<PastChallenge>> PastChallenges(int limit, LapsCounted counted) override {
         return Read<std::vector<PastChallenge>>([&](Connection& c) -> Result<std::vector<PastChallenge>> {
             std::vector<PastChallenge> past;
             {
@@ -330,11 +364,55 @@ public:
                 if (rc != SQLITE_DONE) return c.Error();
             }
             for (PastChallenge& one : past) {
-                Result<std::optional<Lap>> winner = Best(c, one.challenge.id);
+                Result<std::optional<Lap>> winner = Best(c, one.challenge.id, counted);
                 if (!winner) return Fail(winner.error());
                 one.winner = *winner;
             }
             return past;
+        });
+    }
+
+    Result<int64_t> AddReplay(const Lap& lap, const std::string& replay) override {
+        return WriteTransact<int64_t>([&](Connection& c) -> Result<int64_t> {
+            Query insert(c.Prepare("INSERT INTO replays (challenge_id, track, username, user_number, time_ms, at, "
+                                   "state, replay) VALUES (?, ?, ?, ?, ?, ?, 'queued', ?)"));
+            insert.Bind(lap.challengeId).Bind(lap.track).Bind(lap.username).Bind(lap.userNumber);
+            if (insert.Bind(lap.timeMs).Bind(lap.at).BindBlob(replay).Step() != SQLITE_DONE) return c.Error();
+            return c.LastId();
+        });
+    }
+
+    Result<bool> SetReplayVerdict(int64_t id, ReplayState state, const std::string& reason) override {
+        return WriteTransact<bool>([&](Connection& c) -> Result<bool> {
+            Query update(c.Prepare("UPDATE replays SET state = ?, reason = ?, "
+                                   "replay = CASE WHEN ? = 'refused' THEN NULL ELSE replay END WHERE id = ?"));
+            const std::string name(ReplayStateName(state));
+            if (update.Bind(name).Bind(reason).Bind(name).Bind(id).Step() != SQLITE_DONE) return c.Error();
+            return c.Changes() > 0;
+        });
+    }
+
+    Result<std::optional<ReplayVerdict>> GetReplayVerdict(int64_t id) override {
+        return Read<std::optional<ReplayVerdict>>([&](Connection& c) -> Result<std::optional<ReplayVerdict>> {
+            Query select(c.Prepare("SELECT challenge_id, track, username, user_number, time_ms, at, "
+                                   "state = 'verified', state, reason FROM replays WHERE id = ?"));
+            int rc = select.Bind(id).Step();
+            if (rc == SQLITE_DONE) return std::optional<ReplayVerdict>();
+            if (rc != SQLITE_ROW) return c.Error();
+            return std::optional(ReplayVerdict{select.ReadLap(), ReplayStateNamed(select.Text(7)), select.Text(8)});
+        });
+    }
+
+    Result<std::optional<std::string>> VerifiedReplay(const Lap& lap) override {
+        return Read<std::optional<std::string>>([&](Connection& c) -> Result<std::optional<std::string>> {
+            Query select(c.Prepare("SELECT replay FROM replays WHERE state = 'verified' AND challenge_id = ? "
+                                   "AND track = ? AND username = ? AND user_number = ? AND time_ms = ? "
+                                   "ORDER BY id LIMIT 1"));
+            select.Bind(lap.challengeId).Bind(lap.track).Bind(lap.username).Bind(lap.userNumber).Bind(lap.timeMs);
+            int rc = select.Step();
+            if (rc == SQLITE_DONE) return std::optional<std::string>();
+            if (rc != SQLITE_ROW) return c.Error();
+            return std::optional(select.Blob(0));
         });
     }
 

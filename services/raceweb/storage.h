@@ -1,6 +1,6 @@
 #pragma once
-// What the race web service keeps: API keys (their hashes only), challenges with their laps,
-// and the multiplayer servers' list. One interface, two stores: SQLite in one file (one
+// What the race web service keeps: API keys (their hashes only), challenges with their laps
+// and the replays sent to prove them, and the multiplayer servers' list. One interface, two stores: SQLite in one file (one
 // machine) and PostgreSQL (several service processes on one database).
 //
 // Every call is one transaction. A call that returns success has committed: a lap that
@@ -43,6 +43,27 @@ struct Lap {
     std::string userNumber;  ///< four digits, as text
     int64_t timeMs = 0;
     UnixSeconds at = 0;      ///< when it was reported
+    /// As read back: a verified replay of this lap (same challenge, track, driver and time) is
+    /// kept. Not written by ReportLap.
+    bool verified = false;
+};
+
+/// Which laps count for a challenge's record and its best laps.
+enum class LapsCounted { All, Verified };
+
+/// Where a replay sent for a lap stands.
+enum class ReplayState { Queued, Verified, Refused };
+
+/// "queued", "verified" or "refused": how the stores and the replies write a state.
+std::string_view ReplayStateName(ReplayState state);
+/// The state named `name`; Refused for a name of none.
+ReplayState ReplayStateNamed(std::string_view name);
+
+/// A replay sent for a lap, without its bytes.
+struct ReplayVerdict {
+    Lap lap;  ///< the lap it was sent for, as claimed
+    ReplayState state = ReplayState::Queued;
+    std::string reason;  ///< why it was refused; empty otherwise
 };
 
 /// A past challenge and the lap that won it (none when nobody drove it).
@@ -82,13 +103,31 @@ public:
     /// `challengeId` and `track` are not the current challenge's: one set between the caller's
     /// check and this call wins.
     virtual Result<bool> ReportLap(const Lap& lap) = 0;
-    /// The record of challenge `id`.
-    virtual Result<std::optional<Lap>> BestLap(const std::string& challengeId) = 0;
-    /// Each driver's (username and user number) best lap of challenge `id`, fastest first,
-    /// ties by the earlier lap; at most `limit`.
-    virtual Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit) = 0;
-    /// Challenges before the current one, the latest first; at most `limit`.
-    virtual Result<std::vector<PastChallenge>> PastChallenges(int limit) = 0;
+    /// The record of challenge `id`, among the laps `counted`.
+    virtual Result<std::optional<Lap>> BestLap(const std::string& challengeId, LapsCounted counted) = 0;
+    /// Each driver's (username and user number) best lap of challenge `id` among the laps
+    /// `counted`, fastest first, ties by the earlier lap; at most `limit`.
+    virtual Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit, LapsCounted counted) = 0;
+    /// Challenges before the current one, the latest first, each won by its best lap
+    /// `counted`; at most `limit`.
+    virtual Result<std::vector<PastChallenge>> PastChallenges(int limit, LapsCounted counted) = 0;
+
+    Result<std::optional<Lap>> BestLap(const std::string& challengeId) { return BestLap(challengeId, LapsCounted::All); }
+    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit) {
+        return BestLaps(challengeId, limit, LapsCounted::All);
+    }
+    Result<std::vector<PastChallenge>> PastChallenges(int limit) { return PastChallenges(limit, LapsCounted::All); }
+
+    /// Keeps `replay` (bytes) sent for `lap`, queued to be checked; its id.
+    virtual Result<int64_t> AddReplay(const Lap& lap, const std::string& replay) = 0;
+    /// What the check made of replay `id`: Verified keeps its bytes, Refused drops them and
+    /// keeps `reason`. False when there is no replay `id`.
+    virtual Result<bool> SetReplayVerdict(int64_t id, ReplayState state, const std::string& reason) = 0;
+    /// Replay `id` as it stands; nothing when there is none.
+    virtual Result<std::optional<ReplayVerdict>> GetReplayVerdict(int64_t id) = 0;
+    /// The bytes of the earliest verified replay of `lap` (same challenge, track, driver and
+    /// time); nothing when none is kept.
+    virtual Result<std::optional<std::string>> VerifiedReplay(const Lap& lap) = 0;
 
     /// Adds the server, or refreshes the entry with the same ip and name (owner, track, seen).
     virtual Status RegisterServer(const ServerEntry& entry) = 0;

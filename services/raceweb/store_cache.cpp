@@ -13,7 +13,7 @@ Result<StoreCache::Current> StoreCache::CurrentChallenge(Storage& storage) {
     if (!challenge) return Fail(challenge.error());
     Current current{*challenge, std::nullopt};
     if (*challenge) {
-        Result<std::optional<Lap>> best = storage.BestLap((*challenge)->id);
+        Result<std::optional<Lap>> best = storage.BestLap((*challenge)->id, counted_);
         if (!best) return Fail(best.error());
         current.best = std::move(*best);
     }

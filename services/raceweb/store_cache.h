@@ -21,8 +21,9 @@ public:
         std::optional<Lap> best;  ///< the challenge's record
     };
 
-    /// `ttlS` 0 reads the store every time.
-    explicit StoreCache(double ttlS) : ttl_(std::chrono::duration<double>(ttlS)) {}
+    /// `ttlS` 0 reads the store every time. The record is the best of the laps `counted`.
+    explicit StoreCache(double ttlS, LapsCounted counted = LapsCounted::All)
+        : ttl_(std::chrono::duration<double>(ttlS)), counted_(counted) {}
 
     Result<Current> CurrentChallenge(Storage& storage);
     /// Whether the key with hash `hash` is valid. Only valid keys are kept, so unknown ones
@@ -35,6 +36,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     std::chrono::duration<double> ttl_;
+    LapsCounted counted_;
     std::mutex mutex_;
     std::optional<Current> current_;
     Clock::time_point currentRead_;  // when current_ was read, or last forgotten

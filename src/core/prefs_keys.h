@@ -45,6 +45,9 @@ inline constexpr std::string_view kChallengeUsername = "CHALLENGE_USERNAME";    
 inline constexpr std::string_view kChallengeTrack = "CHALLENGE_TRACK";          ///< string
 inline constexpr std::string_view kChallengeId = "CHALLENGE_ID";                ///< string
 inline constexpr std::string_view kChallengeBestTime = "CHALLENGE_BEST_TIME";  ///< float: seconds, 0 none
+/// int: 1 the challenge is raced against the record holder's lap as a ghost (its file:
+/// ChallengeGhostFile, core/replay_files.h), otherwise not. Set by the challenge screen.
+inline constexpr std::string_view kChallengeGhost = "CHALLENGE_GHOST";
 inline constexpr std::string_view kUrl = "URL";  ///< string: last public server joined by address
 
 // Composed families.

@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "core/circuit_catalogue.h"
 #include "core/names.h"
 #include "core/prefs_keys.h"
 #include "core/race_type.h"
+#include "core/replay_files.h"
 #include "platform/engine/app.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
@@ -43,6 +46,64 @@ void ChallengeMenu::Start() {
     if (id) id->text = "ID: " + prefs.GetString(prefkeys::kChallengeUserId);
     if (username && prefs.HasKey(prefkeys::kChallengeUsername))
         username->SetText(prefs.GetString(prefkeys::kChallengeUsername));
+    if (ghost) {
+        ghost->SetIsOnWithoutNotify(prefs.GetInt(prefkeys::kChallengeGhost) == 1);
+        ghost->onValueChanged.AddListener([this](bool on) { SetGhost(on); });
+    }
+}
+
+void ChallengeMenu::SetGhost(bool on) {
+    PlayerPrefs().SetInt(prefkeys::kChallengeGhost, on ? 1 : 0);
+    if (on && challenge) StartRoutine(FetchGhost());
+}
+
+Routine ChallengeMenu::FetchGhost() {
+    RaceWebService* service = RaceWeb();
+    if (!service) {
+        Log::Write("Record ghost not fetched: no race web service");
+        co_return;
+    }
+    if (!challenge) co_return;
+    const std::string id = challenge->challenge_id;
+    auto request = service->GetRecordReplay();
+    co_await *request;
+    if (request->status() == 404) {
+        Log::Write("Record ghost: the service holds no verified replay of the record");
+        co_return;
+    }
+    if (!request->ok()) co_return;  // the client has logged why
+    // The challenge may have changed while the replay came; it is saved only for its own.
+    if (challenge && challenge->challenge_id == id) SaveGhost(request->body());
+}
+
+bool ChallengeMenu::SaveGhost(std::string_view replay) {
+    // Only the magic is looked at here: whoever races against it reads the whole file and
+    // refuses a damaged one.
+    if (!challenge || replay.substr(0, 8) != "TORVEXRP") {
+        Log::Write("Record ghost refused: the service's reply is no replay file");
+        return false;
+    }
+    if (replays.empty()) return false;
+    const std::string file = ChallengeGhostFile(replays, challenge->challenge_id);
+    const std::string part = file + ".part";
+    std::error_code ec;
+    std::filesystem::create_directories(replays, ec);
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(replay.data(), static_cast<std::streamsize>(replay.size()));
+        if (!out.flush()) {
+            Log::Write("Record ghost not saved: cannot write " + part);
+            return false;
+        }
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) {
+        Log::Write("Record ghost not saved: " + file + ": " + ec.message());
+        std::filesystem::remove(part, ec);
+        return false;
+    }
+    Log::Write("Record ghost saved: " + file);
+    return true;
 }
 
 Routine ChallengeMenu::FetchChallenge() {
@@ -55,7 +116,9 @@ Routine ChallengeMenu::FetchChallenge() {
     co_await *request;
     if (!request->ok()) co_return;  // the client has logged why; the screen stays loading
     Log::Write(BodyForLog(request->body()));
-    if (auto data = ParseChallengeData(request->body())) ShowChallenge(std::move(*data));
+    if (auto data = ParseChallengeData(request->body()); data && ShowChallenge(std::move(*data)) && ghost &&
+                                                            ghost->isOn())
+        StartRoutine(FetchGhost());
 }
 
 bool ChallengeMenu::ShowChallenge(ChallengeData data) {

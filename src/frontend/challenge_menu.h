@@ -13,6 +13,7 @@ namespace torvex {
 class GameObject;
 class InputField;
 class Text;
+class Toggle;
 
 class ChallengeMenu : public Component {
 public:
@@ -23,6 +24,8 @@ public:
     Text* best_username = nullptr;   ///< who holds the record, " - ", their number
     Text* best_time = nullptr;       ///< the record as lap time text
     GameObject* loading_text = nullptr;  ///< shown until the challenge has arrived
+    Toggle* ghost = nullptr;             ///< race against the record holder's lap as a ghost
+    std::string replays;                 ///< the replays folder the record's ghost is saved in
 
     /// Fetches the challenge, and shows the player number (drawn once and stored) and name.
     void Start() override;
@@ -43,11 +46,20 @@ public:
     /// `time` is not a whole, non-negative number of milliseconds is refused with a log line and
     /// changes nothing. True when held.
     bool ShowChallenge(ChallengeData data);
+    /// The ghost toggle's handler: stores the choice (kChallengeGhost) and, when it is on,
+    /// fetches the record holder's lap to race against.
+    void SetGhost(bool on);
+    /// Saves `replay`, the record's replay as the service sent it, as the held challenge's
+    /// ghost (ChallengeGhostFile in `replays`), replacing the one before. Bytes that are no
+    /// replay file are refused with a log line. True when saved.
+    bool SaveGhost(std::string_view replay);
+
     /// The challenge held, or none while loading or after a failed fetch.
     const std::optional<ChallengeData>& held() const { return challenge; }
 
 private:
     Routine FetchChallenge();
+    Routine FetchGhost();
 
     float time = 0;  ///< (s) the record's best lap
     std::optional<ChallengeData> challenge;

@@ -1,5 +1,6 @@
 #include "online/race_web_service.h"
 
+#include "platform/engine/base64.h"
 #include "platform/engine/log.h"
 #include "platform/http/json_object.h"
 #include "platform/settings/settings.h"
@@ -8,6 +9,17 @@ namespace torvex {
 namespace {
 // Per thread: a race run again off the game's thread sends nothing.
 thread_local RaceWebService* gInstalled = nullptr;
+
+/// A lap report's fields, in the order the service has always had them.
+Form LapForm(const LapReport& report) {
+    return {
+        {"challenge_id", report.challenge_id},
+        {"track", report.track},
+        {"username", report.username},
+        {"user_number", report.user_number},
+        {"time", std::to_string(report.timeMs)},
+    };
+}
 }
 
 std::optional<ChallengeData> ParseChallengeData(std::string_view body) {
@@ -56,14 +68,18 @@ std::shared_ptr<HttpRequest> RaceWebService::GetChallengeData() {
     return http_->Get(Url("api/challenge/data"), AuthHeaders());
 }
 
+std::shared_ptr<HttpRequest> RaceWebService::PostLapReplay(const LapReport& report, std::string_view replay) {
+    Form form = LapForm(report);
+    form.emplace_back("replay", EncodeBase64(replay));
+    return http_->Post(Url("api/challenge/replay"), form, AuthHeaders());
+}
+
+std::shared_ptr<HttpRequest> RaceWebService::GetRecordReplay() {
+    return http_->Get(Url("api/challenge/record/replay"), AuthHeaders());
+}
+
 std::shared_ptr<HttpRequest> RaceWebService::PostLapReport(const LapReport& report) {
-    Form form = {
-        {"challenge_id", report.challenge_id},
-        {"track", report.track},
-        {"username", report.username},
-        {"user_number", report.user_number},
-        {"time", std::to_string(report.timeMs)},
-    };
+    Form form = LapForm(report);
     // Answered ones are let go here, so the list never outgrows the reports in flight.
     std::erase_if(sentReports_, [](const SentReport& sent) { return sent.request->ready(); });
     auto request = http_->Post(Url("api/challenge"), form, AuthHeaders());

@@ -80,6 +80,14 @@ public:
     std::shared_ptr<HttpRequest> GetChallengeData();
     /// POST "api/challenge" with the form challenge_id, track, username, user_number, time.
     std::shared_ptr<HttpRequest> PostLapReport(const LapReport& report);
+    /// POST "api/challenge/replay" with the lap report's form and the replay of the run up to
+    /// that lap (`replay`, a replay file's bytes) in base64 under "replay": the service checks
+    /// the lap by it. Beside the lap report, which stays as it is; the reply (the verdict's
+    /// path, or a refusal) is only for the log.
+    std::shared_ptr<HttpRequest> PostLapReplay(const LapReport& report, std::string_view replay);
+    /// GET "api/challenge/record/replay": the challenge record's verified replay, the file's
+    /// bytes; 404 when the record has none.
+    std::shared_ptr<HttpRequest> GetRecordReplay();
     /// GET "api/servers": the public server list (ParseServerList).
     std::shared_ptr<HttpRequest> GetServers();
     /// POST "api/server" with the form ip, name, owner, track. The reply is only for the log

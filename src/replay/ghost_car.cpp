@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/engine/assert.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
 #include "platform/ui/widgets.h"
 #include "core/names.h"
+#include "core/replay_files.h"
 #include "race/dot_truck_controller.h"
 #include "replay/replay_keeper.h"
 
@@ -82,7 +84,19 @@ void GhostCar::Start() {
     if (lap_ || tracing()) return;
     GameObject* kept = FindObject(objects::kReplayKeeper);
     const ReplayKeeper* keeper = kept ? kept->GetComponent<ReplayKeeper>() : nullptr;
-    if (keeper && keeper->tracer && keeper->keptBestReplay()) Race(*keeper->keptBestReplay(), keeper->tracer);
+    if (!keeper || !keeper->tracer) return;
+    if (challengeId.empty()) {
+        if (keeper->keptBestReplay()) Race(*keeper->keptBestReplay(), keeper->tracer);
+        return;
+    }
+    const std::string file = ChallengeGhostFile(keeper->folder, challengeId);
+    if (std::error_code ec; !std::filesystem::exists(file, ec)) return;
+    Result<Replay> record = ReadReplay(file);
+    if (!record) {
+        Log::Write("Ghost left out: " + record.error());
+        return;
+    }
+    Race(std::move(*record), keeper->tracer);
 }
 
 void GhostCar::OnDestroy() {

@@ -69,6 +69,9 @@ public:
     std::array<GameObject*, 4> wheels{};     ///< its visible wheels, children of `body`
     Text* gap = nullptr;                     ///< the gap at each sector; may be unset
     bool takeFaster = true;                  ///< each lap of the player's faster than the ghost's becomes it
+    /// In a challenge: the challenge whose record holder's lap it races (fetched by the
+    /// challenge screen); empty, the circuit's best time-trial lap.
+    std::string challengeId;
 
     /// Races `replay`'s kept lap once `tracer` has traced it, off this thread. Unless told
     /// otherwise first, it races the replay keeper's best lap of the circuit.

@@ -242,7 +242,7 @@ std::string EncodeReplay(const Replay& replay) {
     return std::move(w.bytes());
 }
 
-Result<Replay> DecodeReplay(std::string_view bytes) {
+Result<Replay> DecodeReplay(std::string_view bytes, uint32_t mostFrames) {
     auto refuse = [](const std::string& why) { return Fail("replay refused: " + why); };
     if (bytes.size() < kMagic.size() + 8 || bytes.substr(0, kMagic.size()) != kMagic) return refuse("not a replay");
     const std::string_view body = bytes.substr(0, bytes.size() - 4);
@@ -267,7 +267,8 @@ Result<Replay> DecodeReplay(std::string_view bytes) {
     replay.fixedDeltaTime = r.F32("the physics step");
     const uint32_t count = r.U32();
     if (!r.ok()) return refuse(r.error());
-    if (count > Replay::kMaxFrames) return refuse(std::to_string(count) + " frames is past the most a replay holds");
+    if (count > std::min(mostFrames, Replay::kMaxFrames))
+        return refuse(std::to_string(count) + " frames is past the most a replay holds here");
     if (replay.lap < 0 || replay.lapTime < 0) return refuse("the lap it was kept for is none");
     if (!(replay.frameTime > 0 && replay.frameTime <= 1 && replay.fixedDeltaTime > 0 && replay.fixedDeltaTime <= 1))
         return refuse("its frame times are none the game runs");

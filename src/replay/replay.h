@@ -68,7 +68,9 @@ std::string_view GameVersion();
 std::string EncodeReplay(const Replay& replay);
 /// The replay in `bytes`, or one line saying why they are none: not a replay, another format
 /// or game version, damaged (the check fails), cut short, or holding what no race holds.
-Result<Replay> DecodeReplay(std::string_view bytes);
+/// `mostFrames` refuses a longer race before its frames are unpacked (a few bytes of records
+/// can stand for millions of held frames).
+Result<Replay> DecodeReplay(std::string_view bytes, uint32_t mostFrames = Replay::kMaxFrames);
 
 Status WriteReplay(const std::string& path, const Replay& replay);
 Result<Replay> ReadReplay(const std::string& path);

@@ -1,7 +1,9 @@
 #include "replay/replay_keeper.h"
 
+#include <exception>
 #include <filesystem>
 
+#include "online/race_web_service.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
@@ -27,6 +29,18 @@ void ReplayKeeper::Begin(Dot_Truck_Controller& car, const FinishRace* finish, co
                runtime().config().frameTime, runtime().config().fixedDeltaTime, {}};
     best_ = 0;
     keptBestReplay_.reset();
+    sentBest_ = 0;
+    toSend_.reset();
+    if (setup.type == RaceType::Challenge) {
+        // Only a lap faster than the run's earlier ones can be the driver's best: the others'
+        // runs are not sent.
+        car.onLap.AddListener([this, &car](const LapDone& lap) {
+            if (car_ != &car || lap.lapTime <= 0 || (sentBest_ > 0 && lap.lapTime >= sentBest_)) return;
+            sentBest_ = lap.lapTime;
+            toSend_ = lap;
+        });
+        return;
+    }
     if (setup.type != RaceType::TimeTrial) return;
     car.onLap.AddListener([this, &car](const LapDone& lap) {
         if (car_ != &car || lap.lapTime <= 0 || (best_ > 0 && lap.lapTime >= best_)) return;
@@ -61,9 +75,33 @@ void ReplayKeeper::LateUpdate() {
         Keep(BestLapFile(folder, replay_.scene), newBest_->lap, newBest_->lapTime);
         newBest_.reset();
     }
+    if (toSend_) {
+        Send(*toSend_);
+        toSend_.reset();
+    }
     if (finish_ && finish_->shown() && !finishKept_) {
         finishKept_ = true;
         Keep(LastRaceFile(folder), 0, 0);
+    }
+}
+
+void ReplayKeeper::Send(const LapDone& lap) {
+    RaceWebService* service = RaceWeb();
+    if (!service) {
+        Log::Write("Lap replay not sent: no race web service");
+        return;
+    }
+    Replay sent = replay_;
+    sent.lap = lap.lap;
+    sent.lapTime = lap.lapTime;
+    const ChallengeEntry& c = replay_.setup.challenge;
+    // The lap's time as its lap report gives it: single precision, truncated.
+    const LapReport report{c.id, c.track, c.username, c.userNumber, static_cast<long long>(lap.lapTime * 1000.0f)};
+    try {
+        StartRoutine(LogReplyBody(service->PostLapReplay(report, EncodeReplay(sent)),
+                                  "Lap replay " + std::to_string(report.timeMs) + " ms: "));
+    } catch (const std::exception& e) {
+        Log::Write(std::string("Lap replay not sent: ") + e.what());
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The game's own replays, kept in a folder as a player races: the last race that reached its
 // finish screen ("last.replay"), and in time trial the run up to each circuit's best lap
-// ("best-SCENE.replay", replaced only by a faster lap). It records every race it is told of;
-// the app tells it when a race scene is ready and when its scene goes. Put it on an object of
-// the kept scene, like a recorder.
+// ("best-SCENE.replay", replaced only by a faster lap). In a challenge it sends the race web
+// service, beside each lap report, the run up to every lap that is the run's best so far, for
+// the service to verify the lap by. It records every race it is told of; the app tells it when
+// a race scene is ready and when its scene goes. Put it on an object of the kept scene, like a
+// recorder.
 
 #include <optional>
 #include <string>
@@ -50,6 +52,8 @@ public:
 
 private:
     void Keep(const std::string& file, int lap, float lapTime);
+    /// Posts the run up to `lap` (a challenge lap) to the race web service.
+    void Send(const LapDone& lap);
 
     Dot_Truck_Controller* car_ = nullptr;
     const FinishRace* finish_ = nullptr;
@@ -57,6 +61,8 @@ private:
     float best_ = 0;
     std::optional<Replay> keptBestReplay_;
     std::optional<LapDone> newBest_;  // a lap to keep once its frame's sample is in
+    float sentBest_ = 0;              // (s) the fastest challenge lap sent in this run
+    std::optional<LapDone> toSend_;   // a challenge lap to send once its frame's sample is in
     bool finishKept_ = false;
 };
 

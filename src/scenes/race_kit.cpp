@@ -3,11 +3,13 @@
 #include <array>
 
 #include "core/names.h"
+#include "core/prefs_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/synth.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/runtime.h"
 #include "platform/physics/collider.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/light.h"
@@ -399,6 +401,12 @@ GameObject& BuildRaceControl(Scene& scene, const RaceSceneRefs& refs) {
 
     auto& parts = scene.System<RaceParts>();
     if (refs.setup.type == RaceType::TimeTrial) parts.ghost = &BuildGhost(scene, *refs.player, refs.setup);
+    // The record holder's lap, when the player chose to race it on the challenge screen.
+    if (refs.setup.type == RaceType::Challenge && PlayerPrefs().GetInt(prefkeys::kChallengeGhost) == 1) {
+        parts.ghost = &BuildGhost(scene, *refs.player, refs.setup);
+        parts.ghost->challengeId = refs.setup.challenge.id;
+        parts.ghost->takeFaster = false;
+    }
     parts.setup = refs.setup;
     parts.player = refs.player;
     parts.opponents = refs.opponents;

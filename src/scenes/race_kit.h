@@ -112,7 +112,7 @@ struct RaceParts : SceneSystem {
     PauseControl* pause = nullptr;
     Options* options = nullptr;        ///< the options panel the pause menu opens
     OptionsCanvas* layout = nullptr;   ///< the driving buttons shown and the reset button
-    GhostCar* ghost = nullptr;         ///< in time trial: the best lap's ghost
+    GhostCar* ghost = nullptr;         ///< in time trial the best lap's ghost; in a challenge, the record's if chosen
 };
 
 }  // namespace torvex

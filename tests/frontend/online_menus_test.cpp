@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
+#include "core/replay_files.h"
 #include "frontend/ads_controller.h"
 #include "frontend/challenge_menu.h"
 #include "frontend/menu_context.h"
@@ -14,6 +17,7 @@
 #include "platform/engine/app.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/prefs/temp_dir.h"
 #include "platform/ui/widgets.h"
 #include "support/fake_race_web.h"
 
@@ -182,6 +186,69 @@ TEST_F(ChallengeScreen, TypingTellsEachCharacterAsKeysWouldThenEndsTheEdit) {
     EXPECT_EQ(ends, (std::vector<std::string>{"Añá"}));
     ASSERT_TRUE(ui.Type("username", std::string(30, 'x')));
     EXPECT_EQ(menu.username->text(), std::string(24, 'x')) << "the longest name the service takes";
+}
+
+TEST_F(ChallengeScreen, TheRecordsLapIsOfferedAsAGhostAndSavedWhenTheToggleIsOn) {
+    test::TempDir dir;
+    const std::string file = ChallengeGhostFile(dir.File("replays"), "Winter Cup");
+    std::string replay = "TORVEXRP";
+    for (int b = 0; b < 256; ++b) replay += static_cast<char>(b);
+    struct Case {
+        const char* what;
+        test::Reply reply;
+        bool saved;
+        const char* logged;
+    } cases[] = {
+        {"the record's replay", test::Reply::With(200, replay), true, "Record ghost saved: "},
+        {"no verified replay", test::Reply::With(404, R"({"error":"the record has no verified replay"})"), false,
+         "no verified replay"},
+        {"a reply that is no replay", test::Reply::With(200, "<html>proxy error</html>"), false,
+         "Record ghost refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        service.SetReply("/api/challenge/record/replay", c.reply);
+        ChallengeMenu& menu = Open();
+        ASSERT_TRUE(menu.ghost);
+        EXPECT_FALSE(menu.ghost->isOn()) << "off on a fresh store";
+        menu.replays = dir.File("replays");
+        LogCapture log;
+        menu.ghost->SetIsOn(true);
+        Frames(1);  // the fetch starts
+        ui.SettleNetwork();
+        EXPECT_EQ(PlayerPrefs().GetInt(prefkeys::kChallengeGhost), 1);
+        EXPECT_EQ(std::filesystem::exists(file), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(test::ReadBytes(file), replay);
+        }
+        EXPECT_TRUE(log.Contains(c.logged));
+        menu.ghost->SetIsOn(false);
+        EXPECT_EQ(PlayerPrefs().GetInt(prefkeys::kChallengeGhost), 0);
+        PlayerPrefs().DeleteKey(prefkeys::kChallengeGhost);
+    }
+    auto asked = service.RequestsTo("/api/challenge/record/replay");
+    ASSERT_EQ(asked.size(), std::size(cases)) << "fetched only when turned on";
+    EXPECT_EQ(asked[0].Header("Authorization"), test::kFakeApiKey);
+
+    // Once on, the next visit shows it on and fetches the ghost as the challenge arrives.
+    PlayerPrefs().SetInt(prefkeys::kChallengeGhost, 1);
+    EXPECT_TRUE(Open().ghost->isOn());
+    Frames(1);
+    ui.SettleNetwork();
+    EXPECT_EQ(service.RequestsTo("/api/challenge/record/replay").size(), std::size(cases) + 1);
+}
+
+TEST(ChallengeGhostFile, IsOneFileInTheFolderForEachChallengeId) {
+    const std::pair<const char*, const char*> names[] = {
+        {"Winter Cup", "replays/record-Winter%20Cup.replay"},
+        {"Winter_Cup", "replays/record-Winter_Cup.replay"},  // not the same file as the one above
+        {"../../etc/passwd", "replays/record-%2E%2E%2F%2E%2E%2Fetc%2Fpasswd.replay"},
+        {"week-1", "replays/record-week-1.replay"},
+        {"a%20b", "replays/record-a%2520b.replay"},  // an id that looks escaped stays its own
+        {"ñ", "replays/record-%C3%B1.replay"},
+    };
+    for (const auto& [id, file] : names) EXPECT_EQ(ChallengeGhostFile("replays", id), file) << id;
 }
 
 TEST_F(ChallengeScreen, ResultsOpenTheResultsPageAndTheTestLapGoesWithoutTheKey) {

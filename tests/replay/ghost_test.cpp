@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <regex>
 
 #include "bot/driving_bot.h"
 #include "core/prefs_keys.h"
+#include "core/replay_files.h"
 #include "platform/engine/game_object.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -57,9 +60,11 @@ protected:
         ReplayKeeper* keeper = nullptr;
         std::vector<LapDone> laps;
 
-        Trial(const std::string& folder, uint64_t seed) : w{RuntimeConfig{.seed = seed}} {
+        Trial(const std::string& folder, uint64_t seed, std::function<void(PreferenceStore&)> choose = {})
+            : w{RuntimeConfig{.seed = seed}} {
             w.prefs.SetInt(prefkeys::kTipoCarrera, RaceType::TimeTrial);
             w.prefs.SetInt(prefkeys::kLaps, 999);
+            if (choose) choose(w.prefs);
             keeper = &w.rt.scenes().kept().CreateObject(std::string(objects::kReplayKeeper)).AddComponent<ReplayKeeper>();
             keeper->folder = folder;
             keeper->tracer = TraceKeptLap;
@@ -159,6 +164,33 @@ TEST_F(Ghost, ATimeTrialKeepsTheCircuitsBestLapInTheStoreReplacedOnlyByAFasterOn
         ASSERT_EQ(t.laps.size(), 2u);
         const float driven = std::min(t.laps[0].lapTime, t.laps[1].lapTime);
         EXPECT_EQ(TimesTimetrial::StoredBest(t.w.prefs, "TestCircuit"), before == 1.0f ? 1.0f : driven) << before;
+    }
+}
+
+TEST_F(Ghost, AChallengeRacesTheRecordHoldersLapWhenChosenAndKeepsIt) {
+    {
+        Trial t(folder, 4);
+        t.UntilLaps(2);
+    }
+    // The record's lap, as the challenge screen fetched it.
+    std::filesystem::copy_file(ReplayKeeper::BestLapFile(folder, "TestCircuit"), ChallengeGhostFile(folder, "Week 1/2"));
+    Result<Replay> record = ReadReplay(ChallengeGhostFile(folder, "Week 1/2"));
+    ASSERT_TRUE(record) << record.error();
+    for (bool chosen : {false, true}) {
+        Trial t(folder, 8, [chosen](PreferenceStore& p) {
+            p.SetInt(prefkeys::kTipoCarrera, RaceType::Challenge);
+            p.SetString(prefkeys::kChallengeId, "Week 1/2");
+            p.SetString(prefkeys::kChallengeTrack, "TestCircuit");
+            p.SetInt(prefkeys::kChallengeGhost, chosen ? 1 : 0);
+        });
+        if (!chosen) {
+            EXPECT_EQ(t.race->ghost, nullptr) << "no ghost unless the player chose it";
+            continue;
+        }
+        ASSERT_NE(t.race->ghost, nullptr);
+        t.UntilLaps(3);
+        ASSERT_NE(t.race->ghost->lap(), nullptr) << "the record's lap was traced";
+        EXPECT_EQ(t.race->ghost->lap()->lapTime, record->lapTime) << "the record's lap stays the ghost";
     }
 }
 

@@ -113,6 +113,14 @@ TEST(ReplayFile, AFileThatIsNoReplayOfThisGameIsRefusedWithOneLine) {
     }
 }
 
+TEST(ReplayFile, AReaderThatTakesFewerFramesRefusesALongerRaceBeforeUnpackingIt) {
+    const std::string bytes = EncodeReplay(Sample());  // 600 frames
+    EXPECT_TRUE(DecodeReplay(bytes, 600));
+    Result<Replay> r = DecodeReplay(bytes, 599);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find("600 frames is past the most"), std::string::npos) << r.error();
+}
+
 TEST(ReplayFile, FrameRecordsMustMoveOnAndStayInsideTheRace) {
     // The header of a replay of no frames, then records written by hand.
     Replay empty = Sample();

@@ -7,6 +7,7 @@
 #include "frontend/lobby.h"
 #include "frontend/menu_multiplayer.h"
 #include "platform/engine/assert.h"
+#include "platform/engine/paths.h"
 #include "scenes/circuits/circuit_scenes.h"
 #include "scenes/house_ad.h"
 #include "scenes/menu_art.h"
@@ -77,6 +78,8 @@ void BuildChallenge(Scene& scene) {
     menu.id = &AddText(canvas, "PlayerNumber", "", Centred(420, 80, 640, 60), 42, Text::Align::Left);
     AddButton(canvas, "Join", "Join", Centred(420, -40, 640, 100), menu, &ChallengeMenu::Join);
     AddButton(canvas, "SeeResults", "Results", Centred(420, -160, 640, 90), menu, &ChallengeMenu::SeeResults);
+    menu.ghost = &AddToggle(canvas, "ChallengeGhost", "Race the record's ghost", Centred(420, -265, 640, 70));
+    menu.replays = DataDir() + "/replays";  // where the game keeps its replays
     AddButton(canvas, "sendDataTest", "Send a test lap", {1, 0, 1, 0, -60, 60, 420, 80}, menu,
               &ChallengeMenu::sendDataTest)
         .color = kMuted;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/engine/app.h"
+#include "platform/engine/base64.h"
 #include "platform/engine/log.h"
 #include "platform/engine/paths.h"
 #include "platform/engine/random.h"
@@ -100,6 +101,21 @@ TEST(Paths, OwnVariableThenXdgThenHome) {
         setenv("HOME", c.home, 1);
         EXPECT_EQ(DataDir(), c.expected);
     }
+}
+
+TEST(Base64, WritesTheStandardTextReadsItBackAndRefusesWhatItNeverWrites) {
+    const std::pair<const char*, const char*> known[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"foobar", "Zm9vYmFy"},
+    };
+    for (const auto& [bytes, text] : known) {
+        EXPECT_EQ(EncodeBase64(bytes), text);
+        EXPECT_EQ(DecodeBase64(text), std::string(bytes)) << text;
+    }
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(DecodeBase64(EncodeBase64(every)), every) << "a byte value lost";
+    for (const char* bad : {"Zg=", "Zg=a", "====", "Zm9v\n", "Zm-v", "Z===", "Zm9v===="})
+        EXPECT_FALSE(DecodeBase64(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -29,9 +29,17 @@ public:
     Status SetChallenge(const Challenge& c, UnixSeconds t) override { return s_.SetChallenge(c, t); }
     Result<std::optional<Challenge>> CurrentChallenge() override { return s_.CurrentChallenge(); }
     Result<bool> ReportLap(const Lap& l) override { return s_.ReportLap(l); }
-    Result<std::optional<Lap>> BestLap(const std::string& id) override { return s_.BestLap(id); }
-    Result<std::vector<Lap>> BestLaps(const std::string& id, int n) override { return s_.BestLaps(id, n); }
-    Result<std::vector<PastChallenge>> PastChallenges(int n) override { return s_.PastChallenges(n); }
+    Result<std::optional<Lap>> BestLap(const std::string& id, LapsCounted c) override { return s_.BestLap(id, c); }
+    Result<std::vector<Lap>> BestLaps(const std::string& id, int n, LapsCounted c) override {
+        return s_.BestLaps(id, n, c);
+    }
+    Result<std::vector<PastChallenge>> PastChallenges(int n, LapsCounted c) override { return s_.PastChallenges(n, c); }
+    Result<int64_t> AddReplay(const Lap& l, const std::string& r) override { return s_.AddReplay(l, r); }
+    Result<bool> SetReplayVerdict(int64_t id, ReplayState s, const std::string& r) override {
+        return s_.SetReplayVerdict(id, s, r);
+    }
+    Result<std::optional<ReplayVerdict>> GetReplayVerdict(int64_t id) override { return s_.GetReplayVerdict(id); }
+    Result<std::optional<std::string>> VerifiedReplay(const Lap& l) override { return s_.VerifiedReplay(l); }
     Status RegisterServer(const ServerEntry& e) override { return s_.RegisterServer(e); }
     Result<std::vector<ServerEntry>> ServersSince(UnixSeconds t) override { return s_.ServersSince(t); }
 
@@ -124,6 +132,7 @@ TEST_F(Commands, ChallengeSetTakesOnlyCatalogueTracks) {
         {{"serve", "--threads", "0"}, "--threads takes a whole number"},
         {{"serve", "--listen", "127.0.0.1"}, "--listen takes ADDR:PORT"},
         {{"serve", "--listen", "127.0.0.1:70000"}, "--listen takes ADDR:PORT"},
+        {{"serve", "--verify-queue", "0"}, "--verify-queue takes a whole number"},
         {{}, "no command"},
     };
     for (const Case& c : refused) {
@@ -207,6 +216,10 @@ TEST_F(ServeConfig, AFileThatWontDoStopsServeNamingTheLine) {
         {"listen = 127.0.0.1\n", "line 1: listen takes ADDR:PORT"},
         {"rate-per-second = -1\n", "rate-per-second takes a whole number"},
         {"database =\n", "database takes a SQLite file's path"},
+        {"verified-only = yes\n", "verified-only takes true or false"},
+        {"verify-workers = 0\n", "verify-workers takes a whole number from 1 to 64"},
+        {"verify-rate-per-minute = 0.5\n", "verify-rate-per-minute takes a whole number"},
+        {"data =\n", "data takes the game's data folder"},
     };
     for (const Case& c : cases) {
         Write(c.text);
@@ -263,15 +276,37 @@ TEST_F(ServeConfig, ThePackagedFileIsAcceptedAndItsExamplesAreTheBuiltInValues) 
     std::string examples, line;
     int named = 0;
     while (std::getline(in, line))
-        if (std::regex_match(line, std::regex("# [a-z-]+ = .*")) && !line.starts_with("# database")) {
+        if (std::regex_match(line, std::regex("# [a-z-]+ = .*")) && !line.starts_with("# database") &&
+            !line.starts_with("# data =")) {
             examples += line.substr(2) + "\n";
             ++named;
         }
-    EXPECT_EQ(named, static_cast<int>(ServeOptionNames().size()) - 1) << "every setting but the database shown";
+    // The two paths are examples: the store's and the game data's defaults depend on the install.
+    EXPECT_EQ(named, static_cast<int>(ServeOptionNames().size()) - 2) << "every setting but the paths shown";
     Write(examples);
     ServeSettings uncommented;
     ASSERT_TRUE(ApplyServeConfigFile(uncommented, file_));
     EXPECT_EQ(DescribeServeChanges(packaged, uncommented), "");
+}
+
+TEST_F(ServeConfig, TheReplaysLimitsAndRuleAreReadAndAReloadSaysTheyWaitForARestart) {
+    ServeSettings was, now;
+    Write("verified-only = true\nverify-queue = 5\nverify-workers = 2\nverify-rate-burst = 3\n"
+          "verify-rate-per-minute = 12\ndata = /opt/torvex/data\n");
+    ASSERT_TRUE(ApplyServeConfigFile(now, file_));
+    EXPECT_TRUE(now.server.verifiedOnly);
+    EXPECT_EQ(now.server.verify.queue, 5u);
+    EXPECT_EQ(now.server.verify.workers, 2u);
+    EXPECT_EQ(now.server.verify.rate.burst, 3);
+    EXPECT_DOUBLE_EQ(now.server.verify.rate.perSecond, 0.2);
+    EXPECT_EQ(now.data, "/opt/torvex/data");
+    EXPECT_EQ(DescribeServeChanges(was, now),
+              "verify-queue 32 -> 5 (at restart), verify-workers 1 -> 2 (at restart), verify-rate-burst 4 -> 3 (at "
+              "restart), verify-rate-per-minute 6 -> 12 (at restart), verified-only false -> true (at restart), data  "
+              "-> /opt/torvex/data (at restart)");
+    Run run = Command({"serve", "--listen", "127.0.0.1:0", "--data", (folder_ / "nowhere").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("holds no circuits/ folder"), std::string::npos) << run.err;
 }
 
 TEST_F(ServeConfig, WithoutAFileAReloadChangesNothing) {

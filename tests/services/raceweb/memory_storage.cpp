@@ -66,10 +66,22 @@ Result<std::optional<Challenge>> MemoryStorage::CurrentChallenge() {
     return std::optional<Challenge>(challenges_.back());
 }
 
-std::optional<Lap> MemoryStorage::BestOf(const std::string& challengeId) const {
+Lap MemoryStorage::Marked(Lap lap) const {
+    lap.verified = std::any_of(replays_.begin(), replays_.end(), [&](const KeptReplay& r) {
+        const Lap& of = r.verdict.lap;
+        return r.verdict.state == ReplayState::Verified && of.challengeId == lap.challengeId && of.track == lap.track &&
+               of.username == lap.username && of.userNumber == lap.userNumber && of.timeMs == lap.timeMs;
+    });
+    return lap;
+}
+
+std::optional<Lap> MemoryStorage::BestOf(const std::string& challengeId, LapsCounted counted) const {
     std::optional<Lap> best;
-    for (const Lap& lap : laps_)
+    for (const Lap& stored : laps_) {
+        Lap lap = Marked(stored);
+        if (counted == LapsCounted::Verified && !lap.verified) continue;
         if (lap.challengeId == challengeId && (!best || lap.timeMs < best->timeMs)) best = lap;
+    }
     return best;
 }
 
@@ -79,24 +91,25 @@ Result<bool> MemoryStorage::ReportLap(const Lap& lap) {
     std::lock_guard lock(mutex_);
     if (challenges_.empty() || challenges_.back().id != lap.challengeId || challenges_.back().track != lap.track)
         return Fail("lap of " + lap.challengeId + " is not of the current challenge");
-    std::optional<Lap> before = BestOf(lap.challengeId);
+    std::optional<Lap> before = BestOf(lap.challengeId, LapsCounted::All);
     laps_.push_back(lap);
     return !before || lap.timeMs < before->timeMs;
 }
 
-Result<std::optional<Lap>> MemoryStorage::BestLap(const std::string& challengeId) {
+Result<std::optional<Lap>> MemoryStorage::BestLap(const std::string& challengeId, LapsCounted counted) {
     if (broken) return Broken();
     std::lock_guard lock(mutex_);
-    return BestOf(challengeId);
+    return BestOf(challengeId, counted);
 }
 
-Result<std::vector<Lap>> MemoryStorage::BestLaps(const std::string& challengeId, int limit) {
+Result<std::vector<Lap>> MemoryStorage::BestLaps(const std::string& challengeId, int limit, LapsCounted counted) {
     if (broken) return Broken();
     std::lock_guard lock(mutex_);
     std::vector<Lap> out;
     std::map<std::pair<std::string, std::string>, std::size_t> driver;
-    for (const Lap& lap : laps_) {
-        if (lap.challengeId != challengeId) continue;
+    for (const Lap& stored : laps_) {
+        Lap lap = Marked(stored);
+        if (lap.challengeId != challengeId || (counted == LapsCounted::Verified && !lap.verified)) continue;
         auto [it, added] = driver.emplace(std::pair(lap.username, lap.userNumber), out.size());
         if (added)
             out.push_back(lap);
@@ -109,13 +122,52 @@ Result<std::vector<Lap>> MemoryStorage::BestLaps(const std::string& challengeId,
     return out;
 }
 
-Result<std::vector<PastChallenge>> MemoryStorage::PastChallenges(int limit) {
+Result<std::vector<PastChallenge>> MemoryStorage::PastChallenges(int limit, LapsCounted counted) {
     if (broken) return Broken();
     std::lock_guard lock(mutex_);
     std::vector<PastChallenge> out;
     for (std::size_t i = challenges_.size(); i-- > 1 && out.size() < static_cast<std::size_t>(limit);)
-        out.push_back({challenges_[i - 1], BestOf(challenges_[i - 1].id)});
+        out.push_back({challenges_[i - 1], BestOf(challenges_[i - 1].id, counted)});
     return out;
+}
+
+Result<int64_t> MemoryStorage::AddReplay(const Lap& lap, const std::string& replay) {
+    if (broken) return Broken();
+    std::lock_guard lock(mutex_);
+    replays_.push_back({{lap, ReplayState::Queued, ""}, replay});
+    return static_cast<int64_t>(replays_.size());
+}
+
+Result<bool> MemoryStorage::SetReplayVerdict(int64_t id, ReplayState state, const std::string& reason) {
+    if (broken) return Broken();
+    std::lock_guard lock(mutex_);
+    if (id < 1 || id > static_cast<int64_t>(replays_.size())) return false;
+    KeptReplay& kept = replays_[static_cast<std::size_t>(id - 1)];
+    kept.verdict.state = state;
+    kept.verdict.reason = reason;
+    if (state == ReplayState::Refused) kept.bytes.clear();
+    return true;
+}
+
+Result<std::optional<ReplayVerdict>> MemoryStorage::GetReplayVerdict(int64_t id) {
+    if (broken) return Broken();
+    std::lock_guard lock(mutex_);
+    if (id < 1 || id > static_cast<int64_t>(replays_.size())) return std::optional<ReplayVerdict>();
+    ReplayVerdict verdict = replays_[static_cast<std::size_t>(id - 1)].verdict;
+    verdict.lap.verified = verdict.state == ReplayState::Verified;
+    return std::optional(verdict);
+}
+
+Result<std::optional<std::string>> MemoryStorage::VerifiedReplay(const Lap& lap) {
+    if (broken) return Broken();
+    std::lock_guard lock(mutex_);
+    for (const KeptReplay& r : replays_) {
+        const Lap& of = r.verdict.lap;
+        if (r.verdict.state == ReplayState::Verified && of.challengeId == lap.challengeId && of.track == lap.track &&
+            of.username == lap.username && of.userNumber == lap.userNumber && of.timeMs == lap.timeMs)
+            return std::optional(r.bytes);
+    }
+    return std::optional<std::string>();
 }
 
 Status MemoryStorage::RegisterServer(const ServerEntry& entry) {

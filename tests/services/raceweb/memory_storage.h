@@ -19,9 +19,16 @@ public:
     Status SetChallenge(const Challenge& challenge, UnixSeconds now) override;
     Result<std::optional<Challenge>> CurrentChallenge() override;
     Result<bool> ReportLap(const Lap& lap) override;
-    Result<std::optional<Lap>> BestLap(const std::string& challengeId) override;
-    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit) override;
-    Result<std::vector<PastChallenge>> PastChallenges(int limit) override;
+    using Storage::BestLap;
+    using Storage::BestLaps;
+    using Storage::PastChallenges;
+    Result<std::optional<Lap>> BestLap(const std::string& challengeId, LapsCounted counted) override;
+    Result<std::vector<Lap>> BestLaps(const std::string& challengeId, int limit, LapsCounted counted) override;
+    Result<std::vector<PastChallenge>> PastChallenges(int limit, LapsCounted counted) override;
+    Result<int64_t> AddReplay(const Lap& lap, const std::string& replay) override;
+    Result<bool> SetReplayVerdict(int64_t id, ReplayState state, const std::string& reason) override;
+    Result<std::optional<ReplayVerdict>> GetReplayVerdict(int64_t id) override;
+    Result<std::optional<std::string>> VerifiedReplay(const Lap& lap) override;
     Status RegisterServer(const ServerEntry& entry) override;
     Result<std::vector<ServerEntry>> ServersSince(UnixSeconds since) override;
 
@@ -41,13 +48,20 @@ private:
         KeyInfo info;
         std::string hash;
     };
-    std::optional<Lap> BestOf(const std::string& challengeId) const;
+    struct KeptReplay {
+        ReplayVerdict verdict;
+        std::string bytes;
+    };
+    std::optional<Lap> BestOf(const std::string& challengeId, LapsCounted counted) const;
+    /// `lap` with `verified` as the kept replays say.
+    Lap Marked(Lap lap) const;
 
     std::mutex mutex_;
     std::vector<Key> keys_;
     std::vector<Challenge> challenges_;  // in the order set; the last is current
     std::vector<Lap> laps_;              // in the order reported
     std::vector<ServerEntry> servers_;
+    std::vector<KeptReplay> replays_;  // id - 1 is the index
 };
 
 }  // namespace torvex::raceweb

@@ -318,6 +318,70 @@ TEST_P(StoreTest, WhatWasCommittedIsThereAfterReopening) {
     EXPECT_EQ(again->BestLap("Week 1")->value().username, "Ana");
 }
 
+TEST_P(StoreTest, ReplaysKeepTheirBytesAndVerdictAndMarkTheirLaps) {
+    using raceweb::LapsCounted;
+    using raceweb::ReplayState;
+    ASSERT_TRUE(store_->SetChallenge({"Week 1", "MonacoGP"}, kNow));
+    Report(*store_, LapOf("Week 1", "Ana", 79000));  // the fastest, but never proved
+    Report(*store_, LapOf("Week 1", "Bo", 80000));
+    Report(*store_, LapOf("Week 1", "Cy", 81000));
+    // Every byte value, a NUL among them: a replay is no text.
+    std::string bytes = "TORVEXRP";
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+
+    Result<int64_t> bo = store_->AddReplay(LapOf("Week 1", "Bo", 80000), bytes);
+    Result<int64_t> cy = store_->AddReplay(LapOf("Week 1", "Cy", 81000), bytes + "cy");
+    Result<int64_t> late = store_->AddReplay(LapOf("Week 1", "Dee", 78000), bytes);  // its lap not reported yet
+    ASSERT_TRUE(bo && cy && late) << (bo ? cy ? late.error() : cy.error() : bo.error());
+    EXPECT_NE(*bo, *cy);
+    Result<std::optional<raceweb::ReplayVerdict>> queued = store_->GetReplayVerdict(*bo);
+    ASSERT_TRUE(queued && queued->has_value());
+    EXPECT_EQ((*queued)->state, ReplayState::Queued);
+    EXPECT_EQ((*queued)->lap.username, "Bo");
+    EXPECT_EQ((*queued)->lap.timeMs, 80000);
+    EXPECT_FALSE(store_->VerifiedReplay(LapOf("Week 1", "Bo", 80000))->has_value()) << "queued is not verified";
+
+    EXPECT_TRUE(*store_->SetReplayVerdict(*bo, ReplayState::Verified, ""));
+    EXPECT_TRUE(*store_->SetReplayVerdict(*cy, ReplayState::Refused, "the lap re-simulated to 1:22.004, not 1:21.000"));
+    EXPECT_TRUE(*store_->SetReplayVerdict(*late, ReplayState::Verified, ""));
+    EXPECT_FALSE(*store_->SetReplayVerdict(*late + 100, ReplayState::Verified, "")) << "no such replay";
+    EXPECT_FALSE(store_->GetReplayVerdict(*late + 100)->has_value());
+
+    raceweb::ReplayVerdict refused = store_->GetReplayVerdict(*cy)->value();
+    EXPECT_EQ(refused.state, ReplayState::Refused);
+    EXPECT_EQ(refused.reason, "the lap re-simulated to 1:22.004, not 1:21.000");
+    EXPECT_FALSE(store_->VerifiedReplay(LapOf("Week 1", "Cy", 81000))->has_value());
+    Result<std::optional<std::string>> kept = store_->VerifiedReplay(LapOf("Week 1", "Bo", 80000));
+    ASSERT_TRUE(kept && kept->has_value()) << (kept ? "none kept" : kept.error());
+    EXPECT_EQ(**kept, bytes) << "the bytes came back changed";
+    EXPECT_FALSE(store_->VerifiedReplay(LapOf("Week 1", "Bo", 80001))->has_value()) << "another time";
+
+    // Every lap is counted, and the verified one is marked; or only the verified ones count.
+    std::vector<Lap> all = *store_->BestLaps("Week 1", 10, LapsCounted::All);
+    EXPECT_EQ(Usernames(all), (std::vector<std::string>{"Ana", "Bo", "Cy"}));
+    EXPECT_EQ((std::vector<bool>{all[0].verified, all[1].verified, all[2].verified}),
+              (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(store_->BestLap("Week 1", LapsCounted::All)->value().username, "Ana");
+    EXPECT_FALSE(store_->BestLap("Week 1", LapsCounted::All)->value().verified);
+    EXPECT_EQ(Usernames(*store_->BestLaps("Week 1", 10, LapsCounted::Verified)), (std::vector<std::string>{"Bo"}));
+    Lap record = store_->BestLap("Week 1", LapsCounted::Verified)->value();
+    EXPECT_EQ(record.username, "Bo");
+    EXPECT_TRUE(record.verified);
+
+    // Dee's verified replay marks the lap once it is reported, and past challenges keep it.
+    Report(*store_, LapOf("Week 1", "Dee", 78000));
+    EXPECT_EQ(store_->BestLap("Week 1", LapsCounted::Verified)->value().username, "Dee");
+    ASSERT_TRUE(store_->SetChallenge({"Week 2", "MonacoGP"}, kNow + 1));
+    EXPECT_EQ(store_->PastChallenges(5, LapsCounted::Verified)->at(0).winner->username, "Dee");
+    Report(*store_, LapOf("Week 2", "Ana", 70000));
+    EXPECT_FALSE(store_->BestLap("Week 2", LapsCounted::Verified)->has_value()) << "a week 1 replay counted for week 2";
+
+    // Another process sees the same.
+    std::unique_ptr<Storage> again = OpenAgain();
+    EXPECT_EQ(again->GetReplayVerdict(*cy)->value().reason, refused.reason);
+    EXPECT_EQ(again->VerifiedReplay(LapOf("Week 1", "Bo", 80000))->value(), bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, BothStores(),
                          [](const testing::TestParamInfo<std::string>& store) { return store.param; });
 
