@@ -341,6 +341,11 @@ Result<std::unique_ptr<Renderer>> Renderer::Create() {
 
 int Renderer::samples() const { return impl_->samples; }
 
+std::string Renderer::DeviceName() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
 void Renderer::SetQuality(const RenderQuality& quality) { impl_->quality = quality; }
 
 const RenderQuality& Renderer::quality() const { return impl_->quality; }

@@ -44,6 +44,8 @@ public:
     const RenderStats& stats() const { return stats_; }
     /// Draws made by others into this frame (the UI) join the frame's counts.
     void AddDraws(int drawCalls, long triangles, bool ui);
+    /// The graphics device's name as OpenGL gives it ("llvmpipe (LLVM 15.0.6, 256 bits)").
+    std::string DeviceName() const;
     /// Samples per pixel of the last frame's 3D picture.
     int samples() const;
     /// (px) of the last frame's 3D picture: the frame's size at the render scale.
