@@ -49,11 +49,16 @@ std::optional<QualityChoice> ReadQualityChoice(const PreferenceStore& store, std
                 }
                 set(c.quality, key);
             };
-            custom(prefkeys::kQualityRenderScale, PrefType::Float, [&](RenderQuality& q, auto k) { q.renderScale = store.GetFloat(k); });
-            custom(prefkeys::kQualityShadows, PrefType::Int, [&](RenderQuality& q, auto k) { q.shadowMapSize = store.GetInt(k); });
-            custom(prefkeys::kQualityAntiAliasing, PrefType::Int, [&](RenderQuality& q, auto k) { q.antiAliasing = store.GetInt(k); });
-            custom(prefkeys::kQualityDrawDistance, PrefType::Float, [&](RenderQuality& q, auto k) { q.drawDistance = store.GetFloat(k); });
-            custom(prefkeys::kQualityScenery, PrefType::Float, [&](RenderQuality& q, auto k) { q.sceneryDensity = store.GetFloat(k); });
+            custom(prefkeys::kQualityRenderScale, PrefType::Float,
+                   [&](RenderQuality& q, auto k) { q.renderScale = store.GetFloat(k); });
+            custom(prefkeys::kQualityShadows, PrefType::Int,
+                   [&](RenderQuality& q, auto k) { q.shadowMapSize = store.GetInt(k); });
+            custom(prefkeys::kQualityAntiAliasing, PrefType::Int,
+                   [&](RenderQuality& q, auto k) { q.antiAliasing = store.GetInt(k); });
+            custom(prefkeys::kQualityDrawDistance, PrefType::Float,
+                   [&](RenderQuality& q, auto k) { q.drawDistance = store.GetFloat(k); });
+            custom(prefkeys::kQualityScenery, PrefType::Float,
+                   [&](RenderQuality& q, auto k) { q.sceneryDensity = store.GetFloat(k); });
             out = c;
         } else {
             why = "Graphics: the stored quality '" + name + "' is none of low, medium, high, custom";
@@ -101,7 +106,8 @@ std::string GraphicsOptions::SettingCaption(int index, const RenderQuality& q) {
     switch (index) {
         case 0: return "Render scale: " + Percent(q.renderScale);
         case 1: return "Shadows: " + (q.shadowMapSize ? std::to_string(q.shadowMapSize) : std::string("off"));
-        case 2: return "Anti-aliasing: " + (q.antiAliasing > 1 ? std::to_string(q.antiAliasing) + "x" : std::string("off"));
+        case 2:
+            return "Anti-aliasing: " + (q.antiAliasing > 1 ? std::to_string(q.antiAliasing) + "x" : std::string("off"));
         case 3: return "Draw distance: " + std::to_string(static_cast<int>(q.drawDistance)) + " m";
         default: return "Scenery: " + Percent(q.sceneryDensity);
     }

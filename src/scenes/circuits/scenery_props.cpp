@@ -401,7 +401,8 @@ Props BuildProps(const CircuitLayout& layout, const Venue& venue, const GarageRo
                     float sink = 0;
                     const Matrix4 frame = place.Frame(line.Wrap(s), side, setback, sink);
                     if (!place.Claim({frame, -width / 2, width / 2, 0, depth}, 1.5)) continue;
-                    AddBuilding(share(buildings, out.buildings, out.buildingsHalf, out.buildingsQuarter), frame, sink, width, depth, height, rng.Pick(venue.facades), glass, rng);
+                    Mesh& into = share(buildings, out.buildings, out.buildingsHalf, out.buildingsQuarter);
+                    AddBuilding(into, frame, sink, width, depth, height, rng.Pick(venue.facades), glass, rng);
                 }
             }
             s += width + rng.Range(0.5f, 3);
@@ -418,7 +419,8 @@ Props BuildProps(const CircuitLayout& layout, const Venue& venue, const GarageRo
             float sink = 0;
             const Matrix4 frame = place.Frame(line.Wrap(s), side, setback, sink);
             if (!place.Claim({frame, -radius, radius, -radius, radius}, 1.0)) continue;
-            AddTree(share(trees, out.trees, out.treesHalf, out.treesQuarter), frame.MultiplyPoint({0, 0, 0}), sink, height, conifer, rng);
+            Mesh& into = share(trees, out.trees, out.treesHalf, out.treesQuarter);
+            AddTree(into, frame.MultiplyPoint({0, 0, 0}), sink, height, conifer, rng);
         }
     }
     return out;
