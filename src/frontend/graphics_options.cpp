@@ -115,9 +115,8 @@ std::string GraphicsOptions::SettingCaption(int index, const RenderQuality& q) {
 
 void GraphicsOptions::Start() {
     TORVEX_ASSERT(optionsPanel && graphicsPanel && openButton, "the graphics panel has its panels and open button");
-    std::string problem;
     // A refused value was logged by the window's start; the panel shows what is drawn.
-    choice_ = ReadQualityChoice(PlayerPrefs(), &problem).value_or(QualityChoice{});
+    choice_ = ReadQualityChoice(PlayerPrefs()).value_or(QualityChoice{});
     Show();
 }
 
