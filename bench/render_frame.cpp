@@ -1,9 +1,13 @@
-// One game-window frame of a race (the test circuit, and two catalogue circuits with their
-// scenery: Australia's parkland, Monaco's streets), offscreen at 1280×720: the simulation,
-// the draw submission (gathering the scene, shadow map, sky, batches, cars, widgets) and,
-// apart, the wait for the GPU (Mesa's llvmpipe here, so the CPU draws the pixels too).
-// Counters: the draw calls and triangles of the busiest frame and the process's peak resident
-// memory. Time is wall time per frame; CPU is this thread's, the rasteriser's threads aside.
+// One game-window frame of a race at each quality preset, offscreen at 1280×720 on the
+// software renderer (Mesa's llvmpipe with 4 rasteriser threads, unless the environment says
+// otherwise), on the test circuit and the busiest catalogue circuits: Australia's parkland,
+// Monaco's streets, the Nürburgring's length of stands and trees. Named
+// BM_RaceFrame/<circuit>/<preset>; BM_RaceFrame/SimOnly is the simulation alone.
+//
+// Each frame: the simulation, the draw submission (gathering the scene, shadow map, batches,
+// cars, sky, widgets) and, apart, the wait for the rasteriser. Counters: the draw calls and
+// triangles of the busiest frame and the process's peak resident memory. Time is wall time
+// per frame; CPU is this thread's, the rasteriser's threads aside.
 //
 // The renderer needs an OpenGL context: SDL's offscreen driver gives one without a display.
 
@@ -12,7 +16,9 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "apps/game/game_view.h"
@@ -20,6 +26,7 @@
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
+#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "process_memory.h"
@@ -33,8 +40,16 @@ using namespace torvex;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1280, kHeight = 720;
+// Five seconds of racing from the start, the same frames every run; TORVEX_BENCH_FRAMES asks
+// for fewer or more.
+int Frames() {
+    const char* v = std::getenv("TORVEX_BENCH_FRAMES");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 300;
+}
 
-/// The window, view and a race under way, made once for every benchmark.
+/// The window, view and a race under way, made once for every benchmark and ended by main()
+/// before the process's statics go (the race's sound sources need the sound layer).
 struct RaceView {
     std::unique_ptr<Window> window;
     std::unique_ptr<game::GameView> view;
@@ -42,8 +57,10 @@ struct RaceView {
     std::unique_ptr<ScopedPlayerPrefs> usePrefs;
     std::unique_ptr<Runtime> rt;
     std::string why;
+    bool tried = false;
 
     bool Start() {
+        tried = true;
         WindowOptions o;
         o.offscreen = true;
         o.width = kWidth;
@@ -64,11 +81,13 @@ struct RaceView {
         prefs.SetInt(prefkeys::kTipoCarrera, 1);
         prefs.SetInt(prefkeys::kLaps, 3);
         prefs.SetInt(prefkeys::kCamera, 1);
+        benchmark::AddCustomContext("renderer", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
         return true;
     }
     /// A fresh race, just past the start lights: every car moving.
-    void Restart(const char* scene) {
+    void Restart(const std::string& scene) {
         Input().Reset();
+        rt.reset();
         rt = std::make_unique<Runtime>();
         RegisterScenes(rt->scenes());
         game::GameView::Attach(*rt);
@@ -76,21 +95,29 @@ struct RaceView {
         rt->RunFrames(200);
         Input().SetAxis(axes::kVertical, 1);
     }
+    /// The race first, then what draws it.
+    void Stop() {
+        Input().Reset();
+        rt.reset();
+        usePrefs.reset();
+        view.reset();
+        window.reset();
+    }
 };
 
 RaceView& Race() {
     static RaceView race;
-    static bool started = race.Start();
-    (void)started;
+    if (!race.tried) race.Start();
     return race;
 }
 
-void BM_RaceFrame(benchmark::State& state, bool draw, const char* scene) {
+void BM_RaceFrame(benchmark::State& state, const std::string& scene, std::optional<QualityPreset> preset) {
     RaceView& race = Race();
     if (!race.view) {
         state.SkipWithError(("no offscreen OpenGL context: " + race.why).c_str());
         return;
     }
+    if (preset) race.view->renderer().SetQuality(PresetQuality(*preset));
     race.Restart(scene);
     double simMs = 0, submitMs = 0, gpuMs = 0;
     RenderStats most;
@@ -99,7 +126,7 @@ void BM_RaceFrame(benchmark::State& state, bool draw, const char* scene) {
         race.rt->Frame(1.0f / 60.0f);
         auto t1 = Clock::now();
         simMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        if (!draw) continue;
+        if (!preset) continue;
         race.view->Draw(race.rt->scenes(), kWidth, kHeight, 1.0f / 60.0f);
         auto t2 = Clock::now();
         glFinish();  // the pixels themselves, so the next frame starts clean
@@ -110,7 +137,7 @@ void BM_RaceFrame(benchmark::State& state, bool draw, const char* scene) {
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["sim_ms"] = simMs / n;
-    if (draw) {
+    if (preset) {
         // The busiest frame of the run: the budget is for the worst view, not the average.
         state.counters["submit_ms"] = submitMs / n;
         state.counters["gpu_wait_ms"] = gpuMs / n;
@@ -122,12 +149,26 @@ void BM_RaceFrame(benchmark::State& state, bool draw, const char* scene) {
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
-// Ten seconds of racing from the start, the same frames every run.
-BENCHMARK_CAPTURE(BM_RaceFrame, SimOnly, false, "TestCircuit")->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDraw, true, "TestCircuit")->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDrawAustralia, true, "Australia")->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK_CAPTURE(BM_RaceFrame, SimAndDrawMonaco, true, "Monaco")->Unit(benchmark::kMillisecond)->Iterations(600);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The machine a player without a graphics card has; the environment may ask otherwise.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("LP_NUM_THREADS", "4", 0);
+    benchmark::RegisterBenchmark("BM_RaceFrame/SimOnly", BM_RaceFrame, std::string("TestCircuit"), std::nullopt)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2 * Frames());
+    for (const char* circuit : {"TestCircuit", "Australia", "Monaco", "Nurburgring"})
+        for (QualityPreset preset : {QualityPreset::Low, QualityPreset::Medium, QualityPreset::High})
+            benchmark::RegisterBenchmark(
+                ("BM_RaceFrame/" + std::string(circuit) + "/" + std::string(PresetName(preset))).c_str(), BM_RaceFrame,
+                std::string(circuit), std::optional<QualityPreset>(preset))
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(Frames());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    Race().Stop();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -28,6 +28,13 @@ inline constexpr std::string_view kSteeringRateTouch = "SteeringRateTouch";  ///
 inline constexpr std::string_view kSteeringRateGyro = "SteeringRateGyro";    ///< float
 inline constexpr std::string_view kDamage = "Damage";                        ///< int: exactly 1 means on
 inline constexpr std::string_view kSound = "Sound";                          ///< int: exactly 1 means on
+// Graphics: the preset, and the player's own mix for "custom" (RenderQuality's values).
+inline constexpr std::string_view kQuality = "Quality";                          ///< string: low, medium, high, custom
+inline constexpr std::string_view kQualityRenderScale = "QualityRenderScale";    ///< float: 0.5, 0.75, 1
+inline constexpr std::string_view kQualityShadows = "QualityShadows";            ///< int: texels, 0 off, 1024, 2048
+inline constexpr std::string_view kQualityAntiAliasing = "QualityAntiAliasing";  ///< int: samples 1, 2, 4
+inline constexpr std::string_view kQualityDrawDistance = "QualityDrawDistance";  ///< float: m, 400, 800, 1500
+inline constexpr std::string_view kQualityScenery = "QualityScenery";            ///< float: 0.25, 0.5, 1
 
 // Garage and coins.
 inline constexpr std::string_view kCoins = "Coins";              ///< int: the coin balance

@@ -1,5 +1,6 @@
 #include "scenes/options_panel.h"
 
+#include "frontend/graphics_options.h"
 #include "frontend/options.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/race_controls_art.h"
@@ -7,6 +8,62 @@
 namespace torvex {
 
 using namespace kit;
+
+namespace {
+
+/// The graphics panel beside the options panel, opened by a button on it and taking its place.
+void BuildGraphicsPanel(GameObject& parent, GameObject& optionsPanel, bool inRace) {
+    Scene& scene = parent.scene();
+    // On an object of its own that stays active, so that it starts with the scene and the
+    // open button names the stored preset from the first.
+    auto& graphics = scene.CreateObject("GraphicsOptions", &parent.transform()).AddComponent<GraphicsOptions>();
+    auto& panel = scene.CreateObject("GraphicsPanel", &parent.transform());
+    graphics.optionsPanel = &optionsPanel;
+    graphics.graphicsPanel = &panel;
+    graphics.openButton = &AddButton(optionsPanel, "OpenGraphics", GraphicsCaption(QualityPreset::High),
+                                     Centred(-220, -385, 440, 90), graphics, &GraphicsOptions::Open);
+    if (inRace) AddImage(panel, "GraphicsDim", "", Centred(0, 0, 4000, 4000), {0, 0, 0, 0.5f});
+    AddImage(panel, "GraphicsBack", "", Centred(0, 0, 1320, 940), inRace ? kPanel : Color{0.03f, 0.04f, 0.06f, 0.8f});
+    AddText(panel, "GraphicsTitle", "Graphics", Centred(0, 395, 800, 90), 68);
+    AddText(panel, "PresetCaption", "Quality", Centred(-30, 300, 1140, 50), 38, Text::Align::Left, kMuted);
+    struct Preset {
+        const char* handler;
+        const char* label;
+        void (GraphicsOptions::*press)();
+    } presets[] = {{"SelectLow", "Low", &GraphicsOptions::SelectLow},
+                   {"SelectMedium", "Medium", &GraphicsOptions::SelectMedium},
+                   {"SelectHigh", "High", &GraphicsOptions::SelectHigh},
+                   {"SelectCustom", "Custom", &GraphicsOptions::SelectCustom}};
+    float x = -480;
+    for (int i = 0; i < GraphicsOptions::kPresets; ++i) {
+        Button& b = AddButton(panel, presets[i].handler, presets[i].label, Centred(x, 225, 290, 90), graphics,
+                              presets[i].press);
+        const UiRect& r = b.rect;
+        graphics.checks[i] = &AddImage(panel, std::string("Check") + presets[i].handler, race_art::kCheck,
+                                       Centred(r.x + r.width / 2 - 18, r.y + r.height / 2 - 10, 48, 48))
+                                  .gameObject();
+        x += 320;
+    }
+    // One button a setting, stepping through its choices.
+    struct Setting {
+        const char* handler;
+        void (GraphicsOptions::*press)();
+    } settings[] = {{"NextRenderScale", &GraphicsOptions::NextRenderScale},
+                    {"NextShadows", &GraphicsOptions::NextShadows},
+                    {"NextAntiAliasing", &GraphicsOptions::NextAntiAliasing},
+                    {"NextDrawDistance", &GraphicsOptions::NextDrawDistance},
+                    {"NextScenery", &GraphicsOptions::NextScenery}};
+    float y = 110;
+    for (int i = 0; i < GraphicsOptions::kSettings; ++i) {
+        graphics.settings[i] = &AddButton(panel, settings[i].handler, "", Centred(0, y, 900, 80), graphics,
+                                          settings[i].press);
+        y -= 95;
+    }
+    AddButton(panel, "CloseGraphics", "Back", Centred(0, -385, 300, 90), graphics, &GraphicsOptions::Close, true);
+    panel.SetActive(false);
+}
+
+}  // namespace
 
 Options& BuildOptionsPanel(GameObject& parent, const std::array<GameObject*, 4>& cameraRigs, bool inRace) {
     Scene& scene = parent.scene();
@@ -78,7 +135,8 @@ Options& BuildOptionsPanel(GameObject& parent, const std::array<GameObject*, 4>&
     options.damage = toggle("DamageToggle", "Damage", -300, &Options::Damage);
     options.sound = toggle("SoundToggle", "Sound and music", 300, &Options::Sounds);
 
-    AddButton(panel, "Back", "Back", Centred(0, -385, 300, 90), options, &Options::Back, true);
+    AddButton(panel, "Back", "Back", Centred(170, -385, 300, 90), options, &Options::Back, true);
+    BuildGraphicsPanel(parent, panel, inRace);
     scene.AddVisuals(race_art::RegisterRaceControlArt);
     if (inRace) panel.SetActive(false);
     return options;

@@ -95,7 +95,8 @@ std::vector<Vector3> Footprint(const Mesh& m) {
 
 /// Every prop group of a dressed scene stands clear of the fenced track.
 void ExpectPropsClear(const Scene& s, const CircuitLayout& layout) {
-    for (const char* group : {"Stands", "Garages", "Buildings", "Trees"}) {
+    for (const char* group : {"Stands", "Garages", "Buildings", "BuildingsHalf", "BuildingsQuarter", "Trees",
+                              "TreesHalf", "TreesQuarter"}) {
         const Mesh* m = MeshOf(s, group);
         if (!m) continue;
         const Fence fence(layout);
@@ -262,8 +263,13 @@ TEST_P(EveryCircuit, DressesWithItsPropsClearOfTheTrack) {
         EXPECT_NE(MeshOf(s, "Buildings"), nullptr);
     }
     if (venue.treesPer100m >= 5) {
-        ASSERT_NE(MeshOf(s, "Trees"), nullptr);
-        EXPECT_GT(MeshOf(s, "Trees")->triangleCount(), 5000u);
+        // In three shares for the scenery density, together as many as before.
+        size_t triangles = 0;
+        for (const char* share : {"Trees", "TreesHalf", "TreesQuarter"}) {
+            ASSERT_NE(MeshOf(s, share), nullptr) << share;
+            triangles += MeshOf(s, share)->triangleCount();
+        }
+        EXPECT_GT(triangles, 5000u);
     }
     ExpectPropsClear(s, CircuitLayout(*data));
 }

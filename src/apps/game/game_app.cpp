@@ -105,6 +105,8 @@ int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, s
     auto seed = args.TakeInt("--seed", 0, 0x7fffffffffffffff);
     auto join = args.TakeOption("--join");
     auto drive = args.TakeInt("--drive-ms", 0, 600'000);
+    auto hud = args.TakeOption("--hud");
+    auto quality = args.TakeOption("--quality");
     bool fullscreen = args.TakeFlag("--fullscreen");
     options.bot = args.TakeFlag("--bot");
     if (!args.error().empty()) {
@@ -114,6 +116,18 @@ int ParseGameArgs(const std::vector<std::string>& words, GameOptions& options, s
     if (!args.rest().empty()) {
         err << "torvex: unexpected '" << args.rest().front() << "'\n";
         return kExitBadArguments;
+    }
+    if (hud && *hud != "fps") {
+        err << "torvex: --hud takes fps (the frame-time overlay), not '" << *hud << "'\n";
+        return kExitBadArguments;
+    }
+    options.hudFps = hud.has_value();
+    if (quality) {
+        options.quality = PresetNamed(*quality);
+        if (!options.quality || *options.quality == QualityPreset::Custom) {
+            err << "torvex: --quality takes low, medium or high, not '" << *quality << "'\n";
+            return kExitBadArguments;
+        }
     }
     if (size && !ParseSize(*size, options.width, options.height)) {
         err << "torvex: --size takes WIDTHxHEIGHT in pixels, such as 1280x720\n";
@@ -194,6 +208,7 @@ int RunScreenshot(const GameOptions& options, std::ostream& out, std::ostream& e
         err << "torvex: cannot draw: " << view.error() << "\n";
         return 1;
     }
+    (*view)->renderer().SetQuality(PresetQuality(options.quality.value_or(QualityPreset::High)));
     PreferenceStore store = PreferenceStore::InMemory();
     ScopedPlayerPrefs usePrefs(store);
     DefaultRaceChoices(options, store);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/render_quality.h"
+
 namespace torvex {
 class Runtime;
 }
@@ -21,6 +23,10 @@ struct GameOptions {
     int camera = 0;                           ///< 1..4: the car's camera rig for this run; 0 keeps the stored choice
     int width = 1280, height = 720;           ///< (px)
     bool fullscreen = false;
+    /// Draws at this preset for this run; none: the stored choice in the window, high for a
+    /// screenshot. Never stored.
+    std::optional<QualityPreset> quality;
+    bool hudFps = false;  ///< the frame-time overlay from the start (`--hud fps`; F3 toggles it)
     bool bot = false;  ///< the driving bot drives the player's car in every race (a demo, pictures mid-race)
     std::optional<std::string> join;  ///< a screenshot joins the game at this address from the lobby
     double driveSeconds = 0;          ///< (s) a screenshot's online car holds its throttle, then brakes

@@ -8,16 +8,19 @@
 #include "apps/game/game_view.h"
 #include "core/names.h"
 #include "core/prefs_keys.h"
+#include "frontend/graphics_options.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/engine/log.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/settings/settings.h"
 #include "race/finish_race.h"
 #include "race/pause_control.h"
 #include "replay/replay_keeper.h"
+#include "scenes/frame_time_overlay.h"
 #include "scenes/house_ad.h"
 #include "scenes/notice.h"
 #include "scenes/race_kit.h"
@@ -30,18 +33,21 @@ namespace torvex::game {
 namespace {
 
 /// Hands the window's events to the device input (keys, pads, fingers), and notes when the
-/// window loses the focus.
+/// window loses the focus and when the frame-time overlay's key (F3) is pressed.
 class InputEvents final : public WindowEventListener {
 public:
-    InputEvents(SdlInput& input, bool& focusLost) : input_(&input), focusLost_(&focusLost) {}
+    InputEvents(SdlInput& input, bool& focusLost, bool& toggleHud)
+        : input_(&input), focusLost_(&focusLost), toggleHud_(&toggleHud) {}
     void OnWindowEvent(const SDL_Event& event) override {
         input_->HandleEvent(event);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) *focusLost_ = true;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_F3) *toggleHud_ = true;
     }
 
 private:
     SdlInput* input_;
     bool* focusLost_;
+    bool* toggleHud_;
 };
 
 /// A race running in the scene, not over yet, pauses (a race already paused stays so).
@@ -97,7 +103,7 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
         sound_ = device.get();
         if (device) SetAudioBackend(std::move(device));
     }
-    events_ = std::make_unique<InputEvents>(input_, focusLost_);
+    events_ = std::make_unique<InputEvents>(input_, focusLost_, toggleHud_);
     window.AddListener(events_.get());
     int w = 0, h = 0;
     window.DrawableSize(w, h);
@@ -113,6 +119,9 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
         navigator_.Update(rt_.scenes(), Input(), rt_.time().unscaledDeltaTime);
     });
 
+    const QualityChoice start = StartQualityChoice(store, view.renderer().DeviceName());
+    view.renderer().SetQuality(options.quality ? PresetQuality(*options.quality) : start.quality);
+    runQuality_ = options.quality.has_value();
     GameView::Attach(rt_);
     ShowWhileLoading(rt_, loading_, view, window);
     rt_.scenes().AddLoadObserver([this](const std::string&, SceneManager::LoadStage stage) {
@@ -133,6 +142,8 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
     }
     AddRunChoices(rt_, options);
     if (!notice.empty()) ShowNotice(rt_.scenes(), notice);
+    hud_ = &AddFrameTimeOverlay(rt_.scenes());
+    hud_->SetShown(options.hudFps);
     rt_.scenes().LoadSceneNow(options.scene);
     loaded_ = false;
 }
@@ -199,9 +210,18 @@ void GameSession::Frame(double realSeconds) {
         }
     }
     Draw(rt_.scenes(), static_cast<float>(realSeconds));
+    ShowFrameTime(realSeconds);
+}
+
+void GameSession::ShowFrameTime(double realSeconds) {
+    if (toggleHud_) hud_->SetShown(!hud_->shown());
+    toggleHud_ = false;
+    hud_->Add(realSeconds, view_.stats().drawCalls);
 }
 
 void GameSession::Draw(SceneManager& scenes, float dt) {
+    // The options store the quality as the player changes it; reads come from memory.
+    if (auto chosen = ReadQualityChoice(store_); chosen && !runQuality_) view_.renderer().SetQuality(chosen->quality);
     int w = 0, h = 0;
     window_.DrawableSize(w, h);
     view_.Draw(scenes, w, h, dt, &navigator_);

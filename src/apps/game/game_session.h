@@ -4,7 +4,9 @@
 // moves over the widgets, sound, the view and the loading screen. A race pauses by itself
 // when the window loses the focus; resuming is the player's choice. The game's frames run at
 // the fixed 60 a second of the headless runner whatever the window draws, so a race plays the
-// same on every machine; the picture is drawn once after each batch of frames.
+// same on every machine; the picture is drawn once after each batch of frames, so a machine
+// that draws slowly shows fewer pictures of the same race. The frame-time overlay (F3, or
+// `--hud fps`) shows the milliseconds a drawn frame takes and its draw calls.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "platform/ui/ui_navigator.h"
 
 namespace torvex {
+class FrameTimeOverlay;
 class OpenAlBackend;
 class ReplayKeeper;
 class ReplayTheatre;
@@ -42,9 +45,11 @@ class GameView;
 class FramePacer {
 public:
     static constexpr double kFrame = 1.0 / 60.0;  ///< (s) of game time per frame
-    /// Most frames caught up at once: a longer stall (a dragged window, a slow machine) is
-    /// dropped and the game slows, rather than run ever more frames behind.
-    static constexpr int kMostFrames = 6;
+    /// Most frames caught up at once, half a second: a slow draw (a software renderer, a
+    /// big window) is caught up whole, so the race keeps real time and only the pictures come
+    /// fewer; a longer stall (a dragged window, a debugger) is dropped and the game slows,
+    /// rather than run ever more frames behind.
+    static constexpr int kMostFrames = 30;
 
     /// The frames due once `realSeconds` more have passed.
     int FramesFor(double realSeconds);
@@ -82,6 +87,7 @@ public:
 private:
     void Draw(SceneManager& scenes, float dt);
     void TheatreFrame(double realSeconds);
+    void ShowFrameTime(double realSeconds);
 
     Window& window_;
     GameView& view_;
@@ -100,6 +106,9 @@ private:
     OnScreenButtons touch_;             // the race's driving buttons under fingers and the mouse
     OnScreenControls touchControls_{touch_};
     bool focusLost_ = false;            // the window lost the focus since the last game frame
+    bool runQuality_ = false;           // the command line chose the quality for this run
+    bool toggleHud_ = false;            // the overlay's key was pressed since the last frame
+    FrameTimeOverlay* hud_ = nullptr;   // in the kept scene
     UiNavigator navigator_;
     std::unique_ptr<WindowEventListener> events_;
     LoadingScreen loading_;

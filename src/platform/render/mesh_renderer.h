@@ -26,6 +26,9 @@ public:
     Material material;
     bool isStatic = false;
     bool castShadows = true;
+    /// Props the player may thin out: drawn only while the scenery density (RenderQuality)
+    /// is at least this. 0: always drawn.
+    float sceneryShare = 0;
 
     /// Unique over the process, never reused: tells a new renderer from one at the same address.
     uint64_t serial() const { return serial_; }

@@ -71,6 +71,7 @@ void RenderList::Gather(SceneManager& scenes) {
         item.model = WorldMatrix(r->transform());
         item.bounds = r->mesh->bounds().Transformed(item.model);
         item.castShadows = r->castShadows;
+        item.sceneryShare = r->sceneryShare;
         if (const Light* l = r->GetComponent<Light>(); l && l->lit()) {
             Color c = ToLinear(l->color);
             float k = std::max(l->intensity, 0.0f) * 2.0f;  // a lamp reads brighter than its light
@@ -114,14 +115,15 @@ void RenderList::Gather(SceneManager& scenes) {
 void RenderList::RebuildStatics(const std::vector<MeshRenderer*>& renderers) {
     ++staticGeneration_;
     statics_.clear();
-    // Batches keyed by (material, cell, shadow flag); materials compared whole. A map on the
+    // Batches keyed by (material, cell, shadow flag, scenery share); materials compared whole. A map on the
     // key's index keeps the batch order the same from run to run.
     struct Key {
         size_t material;
         int cx, cz;
         bool shadows;
+        float share;
         bool operator<(const Key& o) const {
-            return std::tie(material, cx, cz, shadows) < std::tie(o.material, o.cx, o.cz, o.shadows);
+            return std::tie(material, cx, cz, shadows, share) < std::tie(o.material, o.cx, o.cz, o.shadows, o.share);
         }
     };
     std::vector<Material> materials;
@@ -151,9 +153,9 @@ void RenderList::RebuildStatics(const std::vector<MeshRenderer*>& renderers) {
             for (size_t k = 0; k < 3; ++k) part.indices.push_back(world.indices[i + k]);
         }
         for (auto& [at, part] : parts) {
-            Key key{material, at.first, at.second, r->castShadows};
+            Key key{material, at.first, at.second, r->castShadows, r->sceneryShare};
             auto [it, added] = batchOf.try_emplace(key, statics_.size());
-            if (added) statics_.push_back({r->material, std::make_shared<Mesh>(), {}, r->castShadows});
+            if (added) statics_.push_back({r->material, std::make_shared<Mesh>(), {}, r->castShadows, r->sceneryShare});
             StaticBatch& batch = statics_[it->second];
             // Copy only the vertices this part uses, renumbered.
             std::map<uint32_t, uint32_t> remap;

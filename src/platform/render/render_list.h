@@ -37,6 +37,7 @@ struct DrawItem {
     Bounds bounds;     ///< (m) world
     Color glow{0, 0, 0, 1};  ///< linear, added unlit: a lit lamp
     bool castShadows = true;
+    float sceneryShare = 0;  ///< drawn while the scenery density is at least this (MeshRenderer)
 };
 
 struct StaticBatch {
@@ -44,6 +45,7 @@ struct StaticBatch {
     std::shared_ptr<Mesh> mesh;  ///< world coordinates
     Bounds bounds;
     bool castShadows = true;
+    float sceneryShare = 0;  ///< as its renderers'
 };
 
 struct PointLightItem {

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/render/internal/gl_program.h"
 #include "platform/render/internal/shaders.h"
 #include "platform/render/render_list.h"
+#include "platform/render/render_quality.h"
 #include "platform/render/window.h"
 
 namespace torvex {
@@ -21,7 +23,6 @@ using render_internal::GlProgram;
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;   // (texels)
 constexpr float kShadowRadius = 45.0f;  // (m) half the side of the shadowed square
 constexpr float kShadowDepth = 200.0f;  // (m) in front of and behind the focus, along the sun
 
@@ -95,16 +96,41 @@ void SetColor3(GLint loc, const Color& c) {
     if (loc >= 0) glUniform3f(loc, c.r, c.g, c.b);
 }
 
+/// The scene shader's programs, one per pattern class, shadow and lamps (see shaders.cpp):
+/// solid, stripes, checker, speckle, the livery kinds; each without and with the shadow map,
+/// and those without and with lit lamps.
+constexpr int kPatternClasses = 5;
+
+int PatternClass(const Material& m) { return std::min(static_cast<int>(m.pattern), kPatternClasses - 1); }
+
+/// A program and the frame its frame-wide uniforms were last set for.
+struct SceneProgram {
+    GlProgram program;
+    uint64_t frame = 0;
+    GLint uModel = -1, uNormal = -1, uBase = -1, uSecond = -1, uThird = -1, uPattern = -1, uSurface = -1,
+          uEmissive = -1, uOpacity = -1;
+};
+
 }  // namespace
 
 struct Renderer::Impl {
-    GlProgram scene, shadow, sky;
+    std::array<SceneProgram, 4 * kPatternClasses> scenes;
+    GlProgram shadow, sky;
+    uint64_t frame = 0;
     GLuint emptyVao = 0;
-    // Multisampled scene target and the resolved frame picture.
-    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
-    GLuint frameFbo = 0, frameColor = 0;
-    int width = 0, height = 0, samples = 1;
+    // The 3D picture's target (multisampled unless anti-aliasing is off), at the render
+    // scale; with several samples and a scale below one, the samples are resolved first at
+    // that size; the frame picture is the window's size. With neither, the frame picture
+    // takes the 3D picture itself.
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    GLuint resolveFbo = 0, resolveColor = 0;
+    GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+    int width = 0, height = 0;            // (px) the frame picture
+    int sceneWidth = 0, sceneHeight = 0;  // (px) the 3D picture
+    int samples = 1, maxSamples = 1;
     GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;  // (texels) of the shadow map made; 0 none
+    RenderQuality quality;
     std::map<const Mesh*, CachedMesh> meshes;
     std::vector<GpuMesh> statics;
     uint64_t staticGeneration = 0;
@@ -114,35 +140,41 @@ struct Renderer::Impl {
         for (auto& [k, m] : meshes) m.gpu.Release();
         for (auto& s : statics) s.Release();
         ReleaseTargets();
-        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        ReleaseShadowMap();
         if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     }
 
+    bool direct() const { return sceneFbo == frameFbo; }
+    bool scaled() const { return sceneWidth != width || sceneHeight != height; }
+
     void ReleaseTargets() {
-        if (msaaFbo) glDeleteFramebuffers(1, &msaaFbo);
-        if (frameFbo) glDeleteFramebuffers(1, &frameFbo);
-        if (msaaColor) glDeleteRenderbuffers(1, &msaaColor);
-        if (msaaDepth) glDeleteRenderbuffers(1, &msaaDepth);
+        if (!direct() && sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+        for (GLuint* fbo : {&resolveFbo, &frameFbo})
+            if (*fbo) glDeleteFramebuffers(1, fbo);
+        for (GLuint* rb : {&sceneColor, &sceneDepth, &resolveColor, &frameDepth})
+            if (*rb) glDeleteRenderbuffers(1, rb);
         if (frameColor) glDeleteTextures(1, &frameColor);
-        msaaFbo = frameFbo = msaaColor = msaaDepth = frameColor = 0;
+        sceneFbo = sceneColor = sceneDepth = resolveFbo = resolveColor = frameFbo = frameColor = frameDepth = 0;
     }
 
-    bool MakeTargets(int w, int h) {
+    static GLuint Renderbuffer(int samples, GLenum format, int w, int h) {
+        GLuint rb = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        if (samples > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+        else glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+        return rb;
+    }
+
+    static bool Complete() { return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE; }
+
+    bool MakeTargets(int w, int h, int sw, int sh, int wantSamples) {
         ReleaseTargets();
         width = w;
         height = h;
-        glGenRenderbuffers(1, &msaaColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-        glGenRenderbuffers(1, &msaaDepth);
-        glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        glGenFramebuffers(1, &msaaFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
-        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        sceneWidth = sw;
+        sceneHeight = sh;
+        samples = wantSamples;
 
         glGenTextures(1, &frameColor);
         glBindTexture(GL_TEXTURE_2D, frameColor);
@@ -152,16 +184,66 @@ struct Renderer::Impl {
         glGenFramebuffers(1, &frameFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameColor, 0);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (samples == 1 && !scaled()) {
+            // No samples to resolve and no scale: one copy fewer.
+            frameDepth = Renderbuffer(1, GL_DEPTH_COMPONENT24, w, h);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, frameDepth);
+            sceneFbo = frameFbo;
+        }
+        bool ok = Complete();
+        if (!direct()) {
+            sceneColor = Renderbuffer(samples, GL_RGBA8, sw, sh);
+            sceneDepth = Renderbuffer(samples, GL_DEPTH_COMPONENT24, sw, sh);
+            glGenFramebuffers(1, &sceneFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+            ok = ok && Complete();
+        }
+        if (samples > 1 && scaled()) {
+            resolveColor = Renderbuffer(1, GL_RGBA8, sw, sh);
+            glGenFramebuffers(1, &resolveFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+            ok = ok && Complete();
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return ok;
     }
 
-    bool MakeShadowMap() {
+    /// The 3D picture into the frame picture: samples resolved, the scale undone.
+    void ResolveScene() {
+        if (direct()) return;
+        auto blit = [](GLuint from, GLuint to, int fw, int fh, int tw, int th, GLenum filter) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+            glBlitFramebuffer(0, 0, fw, fh, 0, 0, tw, th, GL_COLOR_BUFFER_BIT, filter);
+        };
+        if (!scaled()) {
+            blit(sceneFbo, frameFbo, width, height, width, height, GL_NEAREST);
+        } else if (resolveFbo) {
+            blit(sceneFbo, resolveFbo, sceneWidth, sceneHeight, sceneWidth, sceneHeight, GL_NEAREST);
+            blit(resolveFbo, frameFbo, sceneWidth, sceneHeight, width, height, GL_LINEAR);
+        } else {
+            blit(sceneFbo, frameFbo, sceneWidth, sceneHeight, width, height, GL_LINEAR);
+        }
+    }
+
+    void ReleaseShadowMap() {
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        shadowFbo = shadowTex = 0;
+        shadowSize = 0;
+    }
+
+    bool MakeShadowMap(int size) {
+        ReleaseShadowMap();
+        if (size <= 0) return true;
+        shadowSize = size;
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -174,7 +256,7 @@ struct Renderer::Impl {
         // Depth only (GLES 3.0 has glDrawBuffers but not glDrawBuffer).
         GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
-        bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        bool ok = Complete();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return ok;
     }
@@ -228,19 +310,52 @@ Renderer::~Renderer() = default;
 
 Result<std::unique_ptr<Renderer>> Renderer::Create() {
     auto impl = std::make_unique<Impl>();
-    for (Status built : {impl->scene.Build(render_internal::kSceneVertex, render_internal::kSceneFragment),
-                         impl->shadow.Build(render_internal::kShadowVertex, render_internal::kShadowFragment),
+    for (Status built : {impl->shadow.Build(render_internal::kShadowVertex, render_internal::kShadowFragment),
                          impl->sky.Build(render_internal::kSkyVertex, render_internal::kSkyFragment)})
         if (!built) return Fail(built.error());
+    for (size_t i = 0; i < impl->scenes.size(); ++i) {
+        SceneProgram& sp = impl->scenes[i];
+        const std::string defines = "#define PATTERN " + std::to_string(i % kPatternClasses) + "\n#define SHADOWS " +
+                                    std::to_string(i / kPatternClasses % 2) + "\n#define POINTS " +
+                                    std::to_string(i / (2 * kPatternClasses)) + "\n";
+        if (Status built = sp.program.Build(render_internal::kSceneVertex, render_internal::kSceneFragment, defines);
+            !built)
+            return Fail(built.error());
+        GlProgram& p = sp.program;
+        sp.uModel = p.Uniform("uModel");
+        sp.uNormal = p.Uniform("uNormalMatrix");
+        sp.uBase = p.Uniform("uBaseColor");
+        sp.uSecond = p.Uniform("uSecondColor");
+        sp.uThird = p.Uniform("uThirdColor");
+        sp.uPattern = p.Uniform("uPattern");
+        sp.uSurface = p.Uniform("uSurface");
+        sp.uEmissive = p.Uniform("uEmissive");
+        sp.uOpacity = p.Uniform("uOpacity");
+    }
     glGenVertexArrays(1, &impl->emptyVao);
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    impl->samples = std::clamp(maxSamples, 1, 4);
-    if (!impl->MakeShadowMap()) return Fail("the shadow map's framebuffer is incomplete");
+    impl->maxSamples = std::clamp(maxSamples, 1, 4);
+    impl->samples = impl->maxSamples;
+    if (!impl->MakeShadowMap(impl->quality.shadowMapSize)) return Fail("the shadow map's framebuffer is incomplete");
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
 int Renderer::samples() const { return impl_->samples; }
+
+std::string Renderer::DeviceName() const {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
+void Renderer::SetQuality(const RenderQuality& quality) { impl_->quality = quality; }
+
+const RenderQuality& Renderer::quality() const { return impl_->quality; }
+
+void Renderer::SceneSize(int& width, int& height) const {
+    width = impl_->sceneWidth;
+    height = impl_->sceneHeight;
+}
 
 void Renderer::AddDraws(int drawCalls, long triangles, bool ui) {
     stats_.drawCalls += drawCalls;
@@ -250,11 +365,23 @@ void Renderer::AddDraws(int drawCalls, long triangles, bool ui) {
 
 void Renderer::RenderScene(const RenderList& list, int width, int height) {
     Impl& g = *impl_;
+    const RenderQuality& q = g.quality;
     stats_.Reset();
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width != g.width || height != g.height) {
-        if (!g.MakeTargets(width, height)) Log::Write("Renderer: the frame targets are incomplete");
+    const float scale = std::clamp(q.renderScale, 0.1f, 1.0f);
+    const int sceneWidth = std::max(static_cast<int>(std::lround(static_cast<float>(width) * scale)), 1);
+    const int sceneHeight = std::max(static_cast<int>(std::lround(static_cast<float>(height) * scale)), 1);
+    const int samples = std::clamp(q.antiAliasing, 1, g.maxSamples);
+    if (width != g.width || height != g.height || sceneWidth != g.sceneWidth || sceneHeight != g.sceneHeight ||
+        samples != g.samples || !g.frameFbo) {
+        if (!g.MakeTargets(width, height, sceneWidth, sceneHeight, samples))
+            Log::Write("Renderer: the frame targets are incomplete");
+    }
+    const int shadowSize = std::max(q.shadowMapSize, 0);
+    if (shadowSize != g.shadowSize && !g.MakeShadowMap(shadowSize)) {
+        Log::Write("Renderer: the shadow map's framebuffer is incomplete; drawing without shadows");
+        g.ReleaseShadowMap();
     }
     g.SyncStatics(list);
 
@@ -262,10 +389,12 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
     const Color zenith = ToLinear(rs.skyZenith), horizon = ToLinear(rs.skyHorizon), ground = ToLinear(rs.groundAmbient);
     const Vector3 sunDir = list.sunDirection();
     const Color sunColor = list.sunColor();
+    // Props beyond the chosen share are left out of every pass.
+    auto shown = [&](float sceneryShare) { return sceneryShare <= q.sceneryDensity; };
 
     Camera* cam = list.camera();
-    glBindFramebuffer(GL_FRAMEBUFFER, g.msaaFbo);
-    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);
+    glViewport(0, 0, sceneWidth, sceneHeight);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -278,93 +407,76 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
         g.warnedNoCamera = false;
         const Vector3 eye = cam->transform().position();
         const Matrix4 view = cam->viewMatrix();
-        const Matrix4 proj = cam->projectionMatrix(static_cast<float>(width) / static_cast<float>(height));
+        // Nothing beyond the draw distance: the far plane comes in, and the haze with it.
+        const float farPlane = std::min(cam->farClipPlane, std::max(q.drawDistance, cam->nearClipPlane * 2));
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        const Matrix4 proj = farPlane < cam->farClipPlane
+                                 ? Perspective(cam->fieldOfView, aspect, cam->nearClipPlane, farPlane)
+                                 : cam->projectionMatrix(aspect);
+        float fogDistance = std::max(rs.fogDistance, 1.0f);
+        if (farPlane < cam->farClipPlane) fogDistance = std::min(fogDistance, std::max(farPlane / 1.7f, 1.0f));
         const Matrix4 viewProj = proj * view;
         const Frustum frustum(viewProj);
 
         // Shadow map: a square of ground ahead of the camera, snapped to whole texels so
         // edges do not crawl as the camera moves.
-        Vector3 focus = eye + cam->transform().forward() * (kShadowRadius * 0.7f);
-        Matrix4 lightView = LightViewMatrix(sunDir, Vector3::zero());
-        {
-            const float texel = 2 * kShadowRadius / kShadowMapSize;
-            Vector3 f = lightView.MultiplyPoint(focus);
-            Vector3 snapped{std::round(f.x / texel) * texel, std::round(f.y / texel) * texel, f.z};
-            focus = lightView.Inverse().MultiplyPoint(snapped);
-            lightView = LightViewMatrix(sunDir, focus);
+        const bool shadows = g.shadowSize > 0;
+        Matrix4 lightViewProj = Matrix4::Identity();
+        if (shadows) {
+            Vector3 focus = eye + cam->transform().forward() * (kShadowRadius * 0.7f);
+            Matrix4 lightView = LightViewMatrix(sunDir, Vector3::zero());
+            {
+                const float texel = 2 * kShadowRadius / static_cast<float>(g.shadowSize);
+                Vector3 f = lightView.MultiplyPoint(focus);
+                Vector3 snapped{std::round(f.x / texel) * texel, std::round(f.y / texel) * texel, f.z};
+                focus = lightView.Inverse().MultiplyPoint(snapped);
+                lightView = LightViewMatrix(sunDir, focus);
+            }
+            const Matrix4 lightProj =
+                Orthographic(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, -kShadowDepth, kShadowDepth);
+            lightViewProj = lightProj * lightView;
         }
-        const Matrix4 lightProj =
-            Orthographic(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, -kShadowDepth, kShadowDepth);
-        const Matrix4 lightViewProj = lightProj * lightView;
         const Frustum lightFrustum(lightViewProj);
+        if (shadows) {
+            glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
+            glViewport(0, 0, g.shadowSize, g.shadowSize);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LESS);
+            glDisable(GL_CULL_FACE);  // thin roads and panels cast from both sides
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.5f, 3.0f);
+            g.shadow.Use();
+            SetMatrix(g.shadow.Uniform("uLightViewProj"), lightViewProj);
+            const GLint shadowModel = g.shadow.Uniform("uModel");
+            auto shadowDraw = [&](const GpuMesh& m, const Matrix4& model) {
+                SetMatrix(shadowModel, model);
+                glBindVertexArray(m.vao);
+                glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
+                ++stats_.drawCalls;
+                ++stats_.shadowDrawCalls;
+                stats_.triangles += m.indexCount / 3;
+            };
+            for (size_t i = 0; i < list.staticBatches().size(); ++i) {
+                const StaticBatch& b = list.staticBatches()[i];
+                if (b.castShadows && shown(b.sceneryShare) && lightFrustum.Intersects(b.bounds))
+                    shadowDraw(g.statics[i], Matrix4::Identity());
+            }
+            for (const DrawItem& d : list.dynamicItems())
+                if (d.castShadows && shown(d.sceneryShare) && lightFrustum.Intersects(d.bounds))
+                    shadowDraw(*g.MeshFor(d.mesh), d.model);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glBindFramebuffer(GL_FRAMEBUFFER, g.sceneFbo);
+            glViewport(0, 0, sceneWidth, sceneHeight);
+        }
 
-        glBindFramebuffer(GL_FRAMEBUFFER, g.shadowFbo);
-        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        // The scene, then the sky only where nothing was drawn: each pixel is shaded once.
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
-        glDisable(GL_CULL_FACE);  // thin roads and panels cast from both sides
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        g.shadow.Use();
-        SetMatrix(g.shadow.Uniform("uLightViewProj"), lightViewProj);
-        const GLint shadowModel = g.shadow.Uniform("uModel");
-        auto shadowDraw = [&](const GpuMesh& m, const Matrix4& model) {
-            SetMatrix(shadowModel, model);
-            glBindVertexArray(m.vao);
-            glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
-            ++stats_.drawCalls;
-            ++stats_.shadowDrawCalls;
-            stats_.triangles += m.indexCount / 3;
-        };
-        for (size_t i = 0; i < list.staticBatches().size(); ++i) {
-            const StaticBatch& b = list.staticBatches()[i];
-            if (b.castShadows && lightFrustum.Intersects(b.bounds)) shadowDraw(g.statics[i], Matrix4::Identity());
-        }
-        for (const DrawItem& d : list.dynamicItems())
-            if (d.castShadows && lightFrustum.Intersects(d.bounds)) shadowDraw(*g.MeshFor(d.mesh), d.model);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-
-        // Sky, then the scene over it.
-        glBindFramebuffer(GL_FRAMEBUFFER, g.msaaFbo);
-        glViewport(0, 0, width, height);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        g.sky.Use();
-        SetMatrix(g.sky.Uniform("uInvViewProj"), viewProj.Inverse());
-        SetVec3(g.sky.Uniform("uEye"), eye);
-        SetVec3(g.sky.Uniform("uSunDir"), sunDir);
-        SetColor3(g.sky.Uniform("uSunColor"), sunColor);
-        SetColor3(g.sky.Uniform("uSkyZenith"), zenith);
-        SetColor3(g.sky.Uniform("uSkyHorizon"), horizon);
-        SetColor3(g.sky.Uniform("uGround"), ground);
-        glBindVertexArray(g.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        ++stats_.drawCalls;
-        ++stats_.triangles;
-
-        glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glFrontFace(GL_CW);  // the world's fronts are clockwise (see mesh.h)
-        GlProgram& p = g.scene;
-        p.Use();
-        SetMatrix(p.Uniform("uViewProj"), viewProj);
         // Bias from clip space [-1, 1] to the shadow map's [0, 1].
-        Matrix4 bias = TRS({0.5f, 0.5f, 0.5f}, Quaternion::identity(), {0.5f, 0.5f, 0.5f});
-        SetMatrix(p.Uniform("uShadowMatrix"), bias * lightViewProj);
-        SetVec3(p.Uniform("uSunDir"), sunDir);
-        SetColor3(p.Uniform("uSunColor"), sunColor);
-        SetColor3(p.Uniform("uSkyZenith"), zenith);
-        SetColor3(p.Uniform("uSkyHorizon"), horizon);
-        SetColor3(p.Uniform("uGround"), ground);
-        SetVec3(p.Uniform("uEye"), eye);
-        glUniform1f(p.Uniform("uFogDistance"), std::max(rs.fogDistance, 1.0f));
-        glUniform1f(p.Uniform("uShadowTexel"), 1.0f / kShadowMapSize);
-        glUniform1f(p.Uniform("uShadowOn"), 1.0f);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
-        glUniform1i(p.Uniform("uShadowMap"), 0);
-
+        const Matrix4 bias = TRS({0.5f, 0.5f, 0.5f}, Quaternion::identity(), {0.5f, 0.5f, 0.5f});
         const auto& points = list.pointLights();
         const int count = std::min(static_cast<int>(points.size()), render_internal::kMaxPointLights);
         std::vector<float> pos(static_cast<size_t>(4 * render_internal::kMaxPointLights), 0.0f),
@@ -380,28 +492,64 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
             col[k + 1] = l.color.g;
             col[k + 2] = l.color.b;
         }
-        glUniform1i(p.Uniform("uPointCount"), count);
-        glUniform4fv(p.Uniform("uPointPos[0]"), render_internal::kMaxPointLights, pos.data());
-        glUniform4fv(p.Uniform("uPointColor[0]"), render_internal::kMaxPointLights, col.data());
-
-        const GLint uModel = p.Uniform("uModel"), uNormal = p.Uniform("uNormalMatrix");
-        const GLint uBase = p.Uniform("uBaseColor"), uSecond = p.Uniform("uSecondColor");
-        const GLint uThird = p.Uniform("uThirdColor");
-        const GLint uPattern = p.Uniform("uPattern"), uSurface = p.Uniform("uSurface");
-        const GLint uEmissive = p.Uniform("uEmissive"), uOpacity = p.Uniform("uOpacity");
-        auto draw = [&](const GpuMesh& m, const Material& mat, const Matrix4& model, const Color& glow) {
-            SetMatrix(uModel, model);
-            SetMatrix(uNormal, model.Inverse().Transposed());
+        ++g.frame;
+        SceneProgram* bound = nullptr;
+        // The program for a material and whether its mesh can meet the shadow map; the
+        // frame's uniforms go to each program the first time the frame uses it.
+        auto use = [&](const Material& mat, bool shadowed) -> SceneProgram& {
+            SceneProgram& sp = g.scenes[static_cast<size_t>(PatternClass(mat) + (shadowed ? kPatternClasses : 0) +
+                                                            (count > 0 ? 2 * kPatternClasses : 0))];
+            if (&sp == bound) return sp;
+            bound = &sp;
+            GlProgram& p = sp.program;
+            p.Use();
+            if (sp.frame == g.frame) return sp;
+            sp.frame = g.frame;
+            SetMatrix(p.Uniform("uViewProj"), viewProj);
+            SetMatrix(p.Uniform("uShadowMatrix"), bias * lightViewProj);
+            SetVec3(p.Uniform("uSunDir"), sunDir);
+            SetColor3(p.Uniform("uSunColor"), sunColor);
+            SetColor3(p.Uniform("uSkyZenith"), zenith);
+            SetColor3(p.Uniform("uSkyHorizon"), horizon);
+            SetColor3(p.Uniform("uGround"), ground);
+            SetVec3(p.Uniform("uEye"), eye);
+            glUniform1f(p.Uniform("uFogDistance"), fogDistance);
+            if (shadowed) {
+                glUniform1f(p.Uniform("uShadowTexel"), 1.0f / static_cast<float>(g.shadowSize));
+                glUniform1i(p.Uniform("uShadowMap"), 0);
+            }
+            if (count > 0) {
+                glUniform1i(p.Uniform("uPointCount"), count);
+                glUniform4fv(p.Uniform("uPointPos[0]"), render_internal::kMaxPointLights, pos.data());
+                glUniform4fv(p.Uniform("uPointColor[0]"), render_internal::kMaxPointLights, col.data());
+            }
+            return sp;
+        };
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.shadowTex);
+        // A mesh wholly outside the shadowed box is lit everywhere: it needs no shadow lookups.
+        // The margin covers the lookup's step along the normal.
+        auto meetsShadows = [&](const Bounds& b) {
+            if (!shadows) return false;
+            Bounds padded = b;
+            padded.min = padded.min - Vector3{0.1f, 0.1f, 0.1f};
+            padded.max = padded.max + Vector3{0.1f, 0.1f, 0.1f};
+            return lightFrustum.Intersects(padded);
+        };
+        auto draw = [&](const GpuMesh& m, const Material& mat, const Matrix4& model, const Color& glow, bool shadowed) {
+            const SceneProgram& sp = use(mat, shadowed);
+            SetMatrix(sp.uModel, model);
+            SetMatrix(sp.uNormal, model.Inverse().Transposed());
             Color b = ToLinear(mat.baseColor), s = ToLinear(mat.secondColor), t = ToLinear(mat.thirdColor),
                   e = ToLinear(mat.emissive);
-            glUniform4f(uBase, b.r, b.g, b.b, b.a);
-            glUniform4f(uSecond, s.r, s.g, s.b, s.a);
-            glUniform4f(uThird, t.r, t.g, t.b, t.a);
-            glUniform4f(uPattern, static_cast<float>(mat.pattern), mat.patternScale, mat.patternAngle * kDegToRad,
+            glUniform4f(sp.uBase, b.r, b.g, b.b, b.a);
+            glUniform4f(sp.uSecond, s.r, s.g, s.b, s.a);
+            glUniform4f(sp.uThird, t.r, t.g, t.b, t.a);
+            glUniform4f(sp.uPattern, static_cast<float>(mat.pattern), mat.patternScale, mat.patternAngle * kDegToRad,
                         mat.patternOffset);
-            glUniform4f(uSurface, mat.specular, mat.smoothness, 0, 0);
-            glUniform3f(uEmissive, e.r + glow.r, e.g + glow.g, e.b + glow.b);
-            glUniform1f(uOpacity, mat.opacity);
+            glUniform4f(sp.uSurface, mat.specular, mat.smoothness, 0, 0);
+            glUniform3f(sp.uEmissive, e.r + glow.r, e.g + glow.g, e.b + glow.b);
+            glUniform1f(sp.uOpacity, mat.opacity);
             if (mat.doubleSided)
                 glDisable(GL_CULL_FACE);
             else
@@ -414,47 +562,59 @@ void Renderer::RenderScene(const RenderList& list, int width, int height) {
         glCullFace(GL_BACK);
         for (size_t i = 0; i < list.staticBatches().size(); ++i) {
             const StaticBatch& b = list.staticBatches()[i];
-            if (!frustum.Intersects(b.bounds)) {
+            if (!shown(b.sceneryShare) || !frustum.Intersects(b.bounds)) {
                 ++stats_.culled;
                 continue;
             }
-            draw(g.statics[i], b.material, Matrix4::Identity(), Color{0, 0, 0, 1});
+            draw(g.statics[i], b.material, Matrix4::Identity(), Color{0, 0, 0, 1}, meetsShadows(b.bounds));
             ++stats_.staticBatches;
         }
-        // The solid first; then the see-through over them, hiding nothing behind.
-        bool seeThrough = false;
-        for (int pass = 0; pass < 2; ++pass) {
+        // The solid now; the see-through once the sky is in, over everything, hiding nothing.
+        auto drawDynamic = [&](bool seeThrough) {
             for (const DrawItem& d : list.dynamicItems()) {
-                if ((d.material->opacity < 1) != (pass == 1)) continue;
-                if (!frustum.Intersects(d.bounds)) {
+                if ((d.material->opacity < 1) != seeThrough) continue;
+                if (!shown(d.sceneryShare) || !frustum.Intersects(d.bounds)) {
                     ++stats_.culled;
                     continue;
                 }
-                if (pass == 1 && !seeThrough) {
-                    seeThrough = true;
-                    glEnable(GL_BLEND);
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                    glDepthMask(GL_FALSE);
-                }
-                draw(*g.MeshFor(d.mesh), *d.material, d.model, d.glow);
+                draw(*g.MeshFor(d.mesh), *d.material, d.model, d.glow, meetsShadows(d.bounds));
                 ++stats_.dynamicItems;
             }
-        }
-        if (seeThrough) {
-            glDepthMask(GL_TRUE);
-            glDisable(GL_BLEND);
-        }
+        };
+        drawDynamic(false);
         glDisable(GL_CULL_FACE);
+
+        // The sky on the far plane, behind everything drawn, written nowhere else.
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        g.sky.Use();
+        SetMatrix(g.sky.Uniform("uInvViewProj"), viewProj.Inverse());
+        SetVec3(g.sky.Uniform("uEye"), eye);
+        SetVec3(g.sky.Uniform("uSunDir"), sunDir);
+        SetColor3(g.sky.Uniform("uSunColor"), sunColor);
+        SetColor3(g.sky.Uniform("uSkyZenith"), zenith);
+        SetColor3(g.sky.Uniform("uSkyHorizon"), horizon);
+        SetColor3(g.sky.Uniform("uGround"), ground);
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        ++stats_.triangles;
+        glDepthFunc(GL_LESS);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        bound = nullptr;  // the sky's program is in use
+        drawDynamic(true);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
         glBindVertexArray(0);
     }
     g.KeepListed(list);
     g.DropUnused();
 
-    // Resolve the samples into the frame picture.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msaaFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.frameFbo);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g.ResolveScene();
     glBindFramebuffer(GL_FRAMEBUFFER, g.frameFbo);
+    glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Draws a RenderList with OpenGL 3.3: a sun shadow map, a sky gradient, the static batches and
-// the moving meshes into a multisampled target, resolved into the frame picture that the UI
-// then draws over, that the window shows, and that screenshots read back.
+// Draws a RenderList with OpenGL 3.3: a sun shadow map, the static batches, the moving meshes
+// and a sky gradient behind them into a multisampled target at the render scale, resolved
+// into the frame picture that the UI then draws over at full size, that the window shows, and
+// that screenshots read back. How much it draws is the RenderQuality set last.
 //
 // Needs a current context (a Window) for its whole life; make it after the window and drop
 // it before.
@@ -11,6 +12,7 @@
 
 #include "platform/engine/result.h"
 #include "platform/render/image.h"
+#include "platform/render/render_quality.h"
 #include "platform/render/render_stats.h"
 
 namespace torvex {
@@ -26,6 +28,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    /// From the next frame on; High's values until set.
+    void SetQuality(const RenderQuality& quality);
+    const RenderQuality& quality() const;
+
     /// Draws the scene part of a frame of `width` × `height` pixels; resets the stats.
     void RenderScene(const RenderList& list, int width, int height);
     /// Makes the frame picture the target of further drawing (the UI), with its viewport.
@@ -38,7 +44,12 @@ public:
     const RenderStats& stats() const { return stats_; }
     /// Draws made by others into this frame (the UI) join the frame's counts.
     void AddDraws(int drawCalls, long triangles, bool ui);
+    /// The graphics device's name as OpenGL gives it ("llvmpipe (LLVM 15.0.6, 256 bits)").
+    std::string DeviceName() const;
+    /// Samples per pixel of the last frame's 3D picture.
     int samples() const;
+    /// (px) of the last frame's 3D picture: the frame's size at the render scale.
+    void SceneSize(int& width, int& height) const;
 
 private:
     struct Impl;

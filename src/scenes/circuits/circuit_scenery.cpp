@@ -97,15 +97,20 @@ public:
 
         Props props = BuildProps(layout_, venue_, garages_, static_cast<uint64_t>(parts_.data.number));
         auto& root = scene_.CreateObject(std::string(kSceneryRoot));
-        auto group = [&](const char* name, Mesh& mesh) {
+        auto group = [&](const char* name, Mesh& mesh, float share = 0) {
             if (mesh.indices.empty()) return;
-            AddRenderer(scene_.CreateObject(name, &root.transform()), std::move(mesh), PaintedMaterial(), true, true);
+            AddRenderer(scene_.CreateObject(name, &root.transform()), std::move(mesh), PaintedMaterial(), true, true)
+                .sceneryShare = share;
         };
         group("Stands", props.stands);
         group("Garages", props.garages);
         group("Gantry", props.gantry);
-        group("Buildings", props.buildings);
-        group("Trees", props.trees);
+        group("Buildings", props.buildings, 1.0f);
+        group("BuildingsHalf", props.buildingsHalf, 0.5f);
+        group("BuildingsQuarter", props.buildingsQuarter);
+        group("Trees", props.trees, 1.0f);
+        group("TreesHalf", props.treesHalf, 0.5f);
+        group("TreesQuarter", props.treesQuarter);
     }
 
 private:

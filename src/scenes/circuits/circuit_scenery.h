@@ -19,7 +19,9 @@ namespace torvex::circuits {
 struct Venue;
 
 /// The parent object of the surroundings; its children "Stands", "Garages", "Gantry",
-/// "Buildings" and "Trees" each carry one mesh in world coordinates.
+/// "Buildings" and "Trees" each carry one mesh in world coordinates, the buildings and trees
+/// with a half and a quarter share of their own ("TreesHalf", "TreesQuarter"...) that a lower
+/// scenery density keeps.
 inline constexpr std::string_view kSceneryRoot = "Scenery";
 
 /// The ground's material (asphalt, grass, gravel, kerbs' neighbours): a fine speckle that the

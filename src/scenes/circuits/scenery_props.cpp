@@ -384,6 +384,12 @@ Props BuildProps(const CircuitLayout& layout, const Venue& venue, const GarageRo
         return phase < venue.buildingShare * 1.25 - 0.1;
     };
     const bool glass = venue.buildingHeight > 45;
+    // The share a prop belongs to, by its count: the world is the same whatever is drawn.
+    auto share = [](int& count, Mesh& all, Mesh& half, Mesh& quarter) -> Mesh& {
+        const int k = count++ % 4;
+        return k == 0 ? quarter : k == 2 ? half : all;
+    };
+    int buildings = 0, trees = 0;
     for (int side : {-1, 1}) {
         for (double s = 0; s < lap;) {
             const float width = rng.Range(12, 26);
@@ -395,7 +401,8 @@ Props BuildProps(const CircuitLayout& layout, const Venue& venue, const GarageRo
                     float sink = 0;
                     const Matrix4 frame = place.Frame(line.Wrap(s), side, setback, sink);
                     if (!place.Claim({frame, -width / 2, width / 2, 0, depth}, 1.5)) continue;
-                    AddBuilding(out.buildings, frame, sink, width, depth, height, rng.Pick(venue.facades), glass, rng);
+                    Mesh& into = share(buildings, out.buildings, out.buildingsHalf, out.buildingsQuarter);
+                    AddBuilding(into, frame, sink, width, depth, height, rng.Pick(venue.facades), glass, rng);
                 }
             }
             s += width + rng.Range(0.5f, 3);
@@ -412,7 +419,8 @@ Props BuildProps(const CircuitLayout& layout, const Venue& venue, const GarageRo
             float sink = 0;
             const Matrix4 frame = place.Frame(line.Wrap(s), side, setback, sink);
             if (!place.Claim({frame, -radius, radius, -radius, radius}, 1.0)) continue;
-            AddTree(out.trees, frame.MultiplyPoint({0, 0, 0}), sink, height, conifer, rng);
+            Mesh& into = share(trees, out.trees, out.treesHalf, out.treesQuarter);
+            AddTree(into, frame.MultiplyPoint({0, 0, 0}), sink, height, conifer, rng);
         }
     }
     return out;

@@ -43,9 +43,12 @@ struct GarageRow {
 };
 GarageRow PlanGarages(const CircuitLayout& layout);
 
-/// The meshes of the surroundings, world coordinates, painted by vertex colour.
+/// The meshes of the surroundings, world coordinates, painted by vertex colour. Buildings and
+/// trees come in three shares for the scenery density: every fourth in the `Quarter` mesh
+/// (always drawn), every fourth after those in `Half`, the other half in the plain mesh.
 struct Props {
     Mesh stands, garages, buildings, trees, gantry;
+    Mesh buildingsHalf, buildingsQuarter, treesHalf, treesQuarter;
 };
 
 /// Places the surroundings of `layout`; the same `seed` gives the same world.

@@ -17,6 +17,9 @@ TEST(FramePacer, TurnsRealTimeIntoWholeFramesAndKeepsTheRest) {
         {"20 draws a second: three frames a draw, the game at full speed", std::vector<double>(20, 0.05), 60},
         {"120 Hz: a frame every other draw", std::vector<double>(120, 1.0 / 120), 60},
         {"jitter around 60 Hz loses nothing", {0.016, 0.0173, 0.0166, 0.0161, 0.0174, 0.0171}, 6},
+        // Past bug: at most six frames a draw, so a software renderer's 8 fps slowed the race.
+        {"8 draws a second: seven or eight frames a draw, the race in real time", std::vector<double>(8, 0.125), 60},
+        {"3 draws a second: still real time", std::vector<double>(6, 1.0 / 3), 120},
         {"a stall is capped, not caught up", {1.0, 1.0 / 60}, FramePacer::kMostFrames + 1},
         {"no time, no frame", {0, 0, 0}, 0},
     };

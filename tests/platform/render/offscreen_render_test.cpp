@@ -19,6 +19,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_builder.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/render_quality.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_registry.h"
 #include "platform/render/window.h"
@@ -266,6 +267,42 @@ TEST_F(Offscreen, RaceFramesKeepToTheDrawCallBudget) {
     EXPECT_GT(s.staticBatches, 0);
     EXPECT_GT(s.culled, 0) << "the far side of the circuit is behind the camera";
     EXPECT_GT(s.triangles, 5000);
+}
+
+TEST_F(Offscreen, EachPresetDrawsItsShareOfPixelsIntoAFrameOfTheWindowsSize) {
+    view_->Attach(rt);
+    ASSERT_TRUE(rt.scenes().LoadSceneNow("TestCircuit"));
+    rt.RunFrames(10);
+    struct Case {
+        QualityPreset preset;
+        int sceneWidth, sceneHeight;  // (px) of the 3D picture
+        bool shadows;
+    } cases[] = {
+        {QualityPreset::Low, kWidth / 2, kHeight / 2, false},
+        {QualityPreset::Medium, kWidth * 3 / 4, kHeight * 3 / 4, true},
+        {QualityPreset::High, kWidth, kHeight, true},
+    };
+    int maxSamples = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(PresetName(c.preset)));
+        const RenderQuality q = PresetQuality(c.preset);
+        view_->renderer().SetQuality(q);
+        const RgbaImage f = Draw(rt);
+        EXPECT_EQ(f.width, kWidth);
+        EXPECT_EQ(f.height, kHeight);
+        int w = 0, h = 0;
+        view_->renderer().SceneSize(w, h);
+        EXPECT_EQ(w, c.sceneWidth);
+        EXPECT_EQ(h, c.sceneHeight);
+        if (c.preset == QualityPreset::High) maxSamples = view_->renderer().samples();
+        EXPECT_LE(view_->renderer().samples(), q.antiAliasing);
+        EXPECT_EQ(view_->stats().shadowDrawCalls > 0, c.shadows);
+        // Sky above, the track below: a picture, not one colour.
+        const Region top = Region::Mean(f, 0, 0, 1, 0.1f), bottom = Region::Mean(f, 0, 0.9f, 1, 1);
+        EXPECT_GT(top.b - bottom.b, 0.1) << "blue sky over the track";
+    }
+    EXPECT_GE(maxSamples, 1);
+    view_->renderer().SetQuality({});
 }
 
 TEST_F(Offscreen, ALoadingScreenShowsWhileACircuitBuildsAndLeavesItDressed) {

@@ -71,6 +71,12 @@ TEST(StaticBatches, MergePerMaterialAndPatch) {
              AddBox(s, "b", {500, 0, 10}, red, true);
          },
          2, 12},
+        {"props of another scenery share: a batch of their own, which a lower density leaves out",
+         [&](Scene& s) {
+             AddBox(s, "a", {0, 0, 0}, red, true);
+             AddBox(s, "b", {3, 0, 0}, red, true).sceneryShare = 0.5f;
+         },
+         2, 12},
         {"moving meshes are never merged",
          [&](Scene& s) {
              AddBox(s, "a", {0, 0, 0}, red, false);
@@ -86,6 +92,19 @@ TEST(StaticBatches, MergePerMaterialAndPatch) {
         }
         EXPECT_EQ(f.list.dynamicItems().size(), r.batches ? 0u : 2u) << r.what;
     }
+}
+
+TEST(StaticBatches, CarryTheirScenerySharesAsDoMovingMeshes) {
+    Fixture f([](Scene& s) {
+        AddBox(s, "always", {0, 0, 0}, Colored(1, 0, 0), true);
+        AddBox(s, "half", {3, 0, 0}, Colored(1, 0, 0), true).sceneryShare = 0.5f;
+        AddBox(s, "moving", {6, 0, 0}, Colored(1, 0, 0), false).sceneryShare = 1.0f;
+    });
+    ASSERT_EQ(f.list.staticBatches().size(), 2u);
+    EXPECT_EQ(f.list.staticBatches()[0].sceneryShare, 0.0f);
+    EXPECT_EQ(f.list.staticBatches()[1].sceneryShare, 0.5f);
+    ASSERT_EQ(f.list.dynamicItems().size(), 1u);
+    EXPECT_EQ(f.list.dynamicItems()[0].sceneryShare, 1.0f);
 }
 
 TEST(StaticBatches, AreInWorldCoordinatesWithTheirBounds) {

@@ -6,10 +6,10 @@ namespace torvex::render_internal {
 
 namespace {
 
-Result<GLuint> Compile(GLenum type, const char* source) {
+Result<GLuint> Compile(GLenum type, const char* source, const std::string& defines) {
     GLuint s = glCreateShader(type);
-    const char* parts[] = {kShaderHeader, source};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {kShaderHeader, defines.c_str(), source};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -30,10 +30,10 @@ GlProgram::~GlProgram() {
     if (id_) glDeleteProgram(id_);
 }
 
-Status GlProgram::Build(const char* vertexSource, const char* fragmentSource) {
-    Result<GLuint> vs = Compile(GL_VERTEX_SHADER, vertexSource);
+Status GlProgram::Build(const char* vertexSource, const char* fragmentSource, const std::string& defines) {
+    Result<GLuint> vs = Compile(GL_VERTEX_SHADER, vertexSource, defines);
     if (!vs) return Fail(vs.error());
-    Result<GLuint> fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+    Result<GLuint> fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, defines);
     if (!fs) {
         glDeleteShader(*vs);
         return Fail(fs.error());

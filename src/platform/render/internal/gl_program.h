@@ -23,8 +23,9 @@ public:
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
 
-    /// Compiles and links; a failure carries the driver's log.
-    Status Build(const char* vertexSource, const char* fragmentSource);
+    /// Compiles and links, with `defines` ("#define NAME 1\n" lines) after the header of
+    /// both; a failure carries the driver's log.
+    Status Build(const char* vertexSource, const char* fragmentSource, const std::string& defines = {});
     void Use() const { glUseProgram(id_); }
     GLuint id() const { return id_; }
     /// -1 for a uniform the driver dropped; setting it is then a no-op.

@@ -61,7 +61,6 @@ uniform vec4 uPointPos[8];    // xyz, range
 uniform vec4 uPointColor[8];
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowTexel;
-uniform float uShadowOn;
 
 out vec4 fragColor;
 
@@ -97,26 +96,32 @@ vec2 liveryShares(int kind, float scale, float angle, float offset) {
     return vec2(within(d, 0.0, scale), above(d - scale));
 }
 
+// PATTERN, SHADOWS and POINTS are set per program (SceneProgram in the renderer): a software
+// renderer pays for every branch and loop of a fragment, taken or not, so each program holds
+// only what its draws use.
 vec3 albedo() {
     float c = cos(uPattern.z);
     float s = sin(uPattern.z);
     vec2 uv = vec2(c * vUv.x - s * vUv.y, s * vUv.x + c * vUv.y);
     float scale = max(uPattern.y, 0.001);
-    int kind = int(uPattern.x + 0.5);
     float k = 0.0;
-    if (kind == 1) k = step(0.5, fract(uv.y / (2.0 * scale)));
-    else if (kind == 2) k = mod(floor(uv.x / scale) + floor(uv.y / scale), 2.0);
-    else if (kind == 3) k = noise(uv / scale) * 0.6 + noise(uv / (scale * 0.21)) * 0.4;
-    else if (kind >= 4) {
-        vec2 share = liveryShares(kind, scale, uPattern.z, uPattern.w);
-        vec3 paint = mix(mix(uBaseColor.rgb, uSecondColor.rgb, share.x), uThirdColor.rgb, share.y);
-        return paint * vColor.rgb;
-    }
+#if PATTERN == 1
+    k = step(0.5, fract(uv.y / (2.0 * scale)));
+#elif PATTERN == 2
+    k = mod(floor(uv.x / scale) + floor(uv.y / scale), 2.0);
+#elif PATTERN == 3
+    k = noise(uv / scale) * 0.6 + noise(uv / (scale * 0.21)) * 0.4;
+#elif PATTERN == 4
+    int kind = int(uPattern.x + 0.5);
+    vec2 share = liveryShares(kind, scale, uPattern.z, uPattern.w);
+    vec3 paint = mix(mix(uBaseColor.rgb, uSecondColor.rgb, share.x), uThirdColor.rgb, share.y);
+    return paint * vColor.rgb;
+#endif
     return mix(uBaseColor.rgb, uSecondColor.rgb, k) * vColor.rgb;
 }
 
 float sunShadow() {
-    if (uShadowOn < 0.5) return 1.0;
+#if SHADOWS
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float sum = 0.0;
@@ -124,6 +129,9 @@ float sunShadow() {
         for (int y = -1; y <= 1; ++y)
             sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, p.z - 0.0008));
     return sum / 9.0;
+#else
+    return 1.0;
+#endif
 }
 
 void main() {
@@ -141,6 +149,7 @@ void main() {
     float shine = pow(max(dot(n, normalize(toSun + toEye)), 0.0), power) * uSurface.x * shade;
     vec3 color = base * (ambient + uSunColor * diffuse) + uSunColor * shine;
 
+#if POINTS
     for (int i = 0; i < 8; ++i) {
         if (i >= uPointCount) break;
         vec3 d = uPointPos[i].xyz - vWorld;
@@ -148,6 +157,7 @@ void main() {
         float reach = clamp(1.0 - dist / max(uPointPos[i].w, 0.01), 0.0, 1.0);
         color += base * uPointColor[i].rgb * max(dot(n, d / max(dist, 0.001)), 0.0) * reach * reach;
     }
+#endif
     color += uEmissive;
 
     float fog = 1.0 - exp(-pow(length(vWorld - uEye) / uFogDistance, 2.0));
@@ -174,7 +184,8 @@ void main() {
     // One triangle over the whole screen, from the vertex number alone.
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
     vNdc = p;
-    gl_Position = vec4(p, 0.999, 1.0);
+    // On the far plane: drawn last, it shows only where the scene left the depth cleared.
+    gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
