@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cfloat>
@@ -14,6 +15,7 @@
 #include "platform/engine/checksum.h"
 #include "platform/engine/log.h"
 #include "platform/engine/paths.h"
+#include "platform/prefs/wal_image.h"
 
 namespace torvex {
 namespace {
@@ -65,6 +67,12 @@ constexpr std::array<const char*, kStatementCount> kUnsummedSql = {
 constexpr int kKeyColumn = 0, kTypeColumn = 1, kValueColumn = 2, kSumColumn = 3;
 
 using Value = std::variant<std::int32_t, float, std::string>;
+
+// Failures of the disk under a file, not of the file: no room left, a write refused.
+bool IsDiskFailure(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL;
+}
 
 bool IsDamage(int rc) {
     int primary = rc & 0xff;
@@ -280,13 +288,15 @@ struct PreferenceStore::Impl {
     std::map<std::string, std::optional<Value>, std::less<>> cache;
     std::int64_t cacheVersion = -1;
     WalIndexWatch watch;
-    bool summed = true;  // the file's rows carry sums (the statements read and write them)
+    bool summed = true;     // the file's rows carry sums (the statements read and write them)
+    bool readOnly = false;  // read from the file's bytes: it could not be opened to write
     // The rows still sound in a file found with damaged values, for the fresh store after it.
     std::vector<std::pair<std::string, Value>> salvage;
 
     ~Impl() { Close(); }
 
     void Close() {
+        readOnly = false;
         cache.clear();
         cacheVersion = -1;
         watch = {};  // the mapping goes with the connection
@@ -299,11 +309,12 @@ struct PreferenceStore::Impl {
     }
 
     // Unusable: the file is damaged or not ours, so it goes aside. Failed: it cannot be opened
-    // at all (a folder, no permission, locked): it is left alone.
-    Connection Connect(std::string& reason) {
+    // at all (a folder, no permission, locked): it is left alone. `failure` is SQLite's code.
+    Connection Connect(std::string& reason, int* failure = nullptr) {
         Close();
         const std::string& target = persistent ? path : std::string(kMemoryPath);
         int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (failure) *failure = rc;
         if (rc != SQLITE_OK) return Fail(rc, reason, Connection::Failed);
         // SQLite opens a file it may not write read-only, and every write would then fail.
         if (sqlite3_db_readonly(db, "main") == 1) {
@@ -320,6 +331,7 @@ struct PreferenceStore::Impl {
 
         // The store holds a few dozen keys, so the full check costs nothing at start-up.
         rc = CheckIntegrity(reason);
+        if (failure) *failure = rc;
         if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
 
         // Someone else's table of that name, or another program's database: leave the file
@@ -514,12 +526,55 @@ struct PreferenceStore::Impl {
     // used at all fails the open.
     Status OpenOrRecover() {
         std::string reason;
-        switch (Connect(reason)) {
+        int failure = SQLITE_OK;
+        switch (Connect(reason, &failure)) {
         case Connection::Ok: return Ok();
         case Connection::Unusable: return Recover(reason);
         case Connection::Failed: break;
         }
+        if (IsDiskFailure(failure) && ConnectToRead(reason)) return Ok();
         return torvex::Fail("prefs: cannot open the store " + path + " (" + reason + ")");
+    }
+
+    // A store SQLite cannot open because nothing can be written beside it (a full disk: even a
+    // reader needs its WAL's shared-memory file) is read from its bytes instead, into memory:
+    // what was saved is there, and every write fails and says so. Damaged values read as absent.
+    bool ConnectToRead(const std::string& why) {
+        Close();
+        std::optional<std::string> image = ReadDatabaseImage(path);
+        if (!image || image->empty()) return false;
+        if (sqlite3_open_v2(kMemoryPath, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            Close();
+            return false;
+        }
+        auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image->size()));
+        if (!bytes) {
+            Close();
+            return false;
+        }
+        std::copy(image->begin(), image->end(), bytes);
+        sqlite3_extended_result_codes(db, 1);
+        std::string reason;
+        bool ours = false, empty = false;
+        if (sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(image->size()),
+                                static_cast<sqlite3_int64>(image->size()),
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK ||
+            CheckIntegrity(reason) != SQLITE_OK || Schema(ours, empty) != SQLITE_OK || !ours) {
+            Close();
+            return false;
+        }
+        summed = HasSumColumn();
+        readOnly = true;
+        if (!PrepareAll()) {
+            Close();
+            return false;
+        }
+        std::string damaged;
+        ScanValues(damaged);
+        salvage.clear();
+        Log::Write("prefs: cannot write to the store " + path + " (" + why + "); its values are read" +
+                   (damaged.empty() ? "" : " but " + damaged + " (read as absent)") + ", and nothing is written this run");
+        return true;
     }
 
     Status Recover(const std::string& reason) {
@@ -548,7 +603,7 @@ struct PreferenceStore::Impl {
     // After a failed step: a damaged file is replaced by a fresh store (true: try again there);
     // anything else is logged and the operation gives up.
     bool Handle(int rc, const std::string& message, const std::string& what) {
-        if (IsDamage(rc) && persistent) {
+        if (IsDamage(rc) && persistent && !readOnly) {
             salvage.clear();  // a damaged page: nothing read from the file now can be trusted
             if (Status recovered = Recover(message); !recovered) FallBackToMemory(recovered.error());
             return true;
@@ -564,7 +619,7 @@ struct PreferenceStore::Impl {
     void ValueDamaged(std::string_view key) {
         std::string reason;
         if (ScanValues(reason) == SQLITE_OK || reason.empty()) reason = "a damaged value: '" + Printable(key) + "'";
-        if (!persistent) {
+        if (!persistent || readOnly) {
             Log::Write("prefs: " + reason + "; read as absent");
             return;
         }
@@ -614,7 +669,7 @@ struct PreferenceStore::Impl {
             message = Message(rc);
         }
         if (rc == SQLITE_ROW) {
-            const bool onFile = persistent;
+            const bool onFile = persistent && !readOnly;
             ValueDamaged(key);
             return onFile ? Read(key, found) : true;  // the fresh store holds only sound values
         }
@@ -785,6 +840,7 @@ std::vector<PrefEntry> PreferenceStore::Entries() const {
             std::optional<Value> v;
             std::string k;
             if (CheckRow(use.get(), v, k) == RowCheck::Damaged) {
+                if (impl_->readOnly) continue;  // nothing can be moved aside: it reads as absent
                 damaged = k;
                 break;
             }

@@ -2,12 +2,14 @@
 // file is kept beside it untouched, and the log says so in one line.
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -348,6 +350,64 @@ TEST(PreferenceStoreDamage, AFileWithoutChecksumsIsReadAndGuardedFromThenOn) {
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_FALSE(store.HasKey("Coins"));
     EXPECT_EQ(store.GetString("Skin"), "Blue");
+}
+
+// A full disk made the save unreadable ("disk I/O error" at the open, since even a reader in
+// WAL mode makes a shared-memory file): a store that cannot be written must still be read.
+TEST(PreferenceStoreDamage, AStoreOnADiskWithNoRoomLeftIsReadAndRefusesWrites) {
+    struct Case {
+        const char* what;
+        bool crashed;    ///< its last write still only in the log
+        bool keepShm;    ///< the crashed run's shared-memory file still there
+    } cases[] = {
+        {"closed cleanly", false, false},
+        {"its last write only in the log", true, false},
+        {"its last write in the log, the shared memory left", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir.File("prefs.db");
+        {
+            PreferenceStore store = test::OpenStore(path);
+            ASSERT_TRUE(store.SetInt(prefkeys::kCoins, 4321));
+            ASSERT_TRUE(store.SetString(prefkeys::kControls, "Gyro"));
+        }
+        const std::int32_t coins = c.crashed ? 5555 : 4321;
+        if (c.crashed) {
+            pid_t child = fork();
+            ASSERT_NE(child, -1);
+            if (child == 0) {
+                PreferenceStore store = test::OpenStore(path);
+                _exit(store.SetInt(prefkeys::kCoins, 5555) ? 0 : 1);  // no clean close: the log stays
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_GT(std::filesystem::file_size(path + "-wal"), 0u);
+            if (!c.keepShm) std::filesystem::remove(path + "-shm");
+        }
+        // No file may grow past a byte: as a full disk, but for this process only.
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit one{1, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &one);
+            Result<PreferenceStore> store = PreferenceStore::Open(path);
+            if (!store) _exit(10);
+            if (store->GetInt(prefkeys::kCoins) != coins) _exit(11);
+            if (store->GetString(prefkeys::kControls) != "Gyro") _exit(12);
+            if (store->SetInt(prefkeys::kCoins, 1)) _exit(13);
+            if (store->GetInt(prefkeys::kCoins) != coins) _exit(14);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no open, 11-12: values lost, 13: a write taken, 14: a value changed";
+        EXPECT_EQ(test::OpenStore(path).GetInt(prefkeys::kCoins), coins) << "once there is room, all is there";
+    }
 }
 
 }  // namespace
