@@ -589,7 +589,7 @@ struct PreferenceStore::Impl {
         size_t carried = 0;
         for (const auto& [key, value] : sound) carried += Put(key, value) ? 1 : 0;
         Log::Write(start + "; kept it as " + *kept + " and started a fresh store" +
-                   (sound.empty() ? "" : " with the " + std::to_string(carried) + " values still sound"));
+                   (sound.empty() ? "" : " with the " + std::to_string(carried) + (carried == 1 ? " value" : " values") + " still sound"));
         return Ok();
     }
 
