@@ -20,6 +20,7 @@ me=bench-raceweb
 raceweb="$build/services/raceweb/torvex-raceweb"
 baseline="$build/bench/bench_raceweb_baseline"
 store="$tmp/raceweb.sqlite"
+"$raceweb" init --database "$store" --key-file "$tmp/game.key" >/dev/null
 key=$("$raceweb" key add bench --database "$store" | tail -n1)
 "$raceweb" challenge set --id "Bench" --track MonacoGP --database "$store" >/dev/null
 

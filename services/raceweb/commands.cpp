@@ -117,7 +117,12 @@ public:
         if (w[0] == "init" && w.size() == 1) {
             std::optional<std::string> keyFile = line_.Option("key-file");
             if (!keyFile || keyFile->empty()) return Usage("init needs --key-file PATH");
-            return WithStore([&](Storage& store) { return Init(store, *keyFile); });
+            // A named path's folder must be there: only the default data folder is made.
+            const std::filesystem::path keyFolder = std::filesystem::path(*keyFile).parent_path();
+            std::error_code ignored;
+            if (!keyFolder.empty() && !std::filesystem::is_directory(keyFolder, ignored))
+                return Failed("the folder of " + *keyFile + " does not exist");
+            return WithStore([&](Storage& store) { return Init(store, *keyFile); }, StoreOpening::MayCreate);
         }
         return Usage("unknown command");
     }
@@ -132,14 +137,15 @@ private:
         return kFailed;
     }
 
-    /// Opens the store, creating the folder of a SQLite file first.
-    Storage* Open(const std::string& database) {
-        if (StorageKind(database) == "sqlite") {
+    /// Opens the store. Only init makes one, and only in the default data folder does it make
+    /// the folder too: a named path's folder must exist.
+    Storage* Open(const std::string& database, StoreOpening how) {
+        if (how == StoreOpening::MayCreate && StorageKind(database) == "sqlite" && database == DefaultDatabase()) {
             std::error_code ignored;
             std::filesystem::path folder = std::filesystem::path(database).parent_path();
             if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
         }
-        Result<std::unique_ptr<Storage>> opened = c_.open(database);
+        Result<std::unique_ptr<Storage>> opened = c_.open(database, how);
         if (!opened) {
             c_.err << "torvex-raceweb: cannot open the store: " << opened.error() << "\n";
             return nullptr;
@@ -148,8 +154,8 @@ private:
         return store_.get();
     }
 
-    int WithStore(const std::function<int(Storage&)>& command) {
-        Storage* store = Open(line_.Option("database").value_or(DefaultDatabase()));
+    int WithStore(const std::function<int(Storage&)>& command, StoreOpening how = StoreOpening::MustExist) {
+        Storage* store = Open(line_.Option("database").value_or(DefaultDatabase()), how);
         return store ? command(*store) : kFailed;
     }
 
@@ -178,7 +184,7 @@ private:
                 return Failed("--data " + running.data + " holds no circuits/ folder");
             ::setenv("TORVEX_DATA_ROOT", running.data.c_str(), 1);
         }
-        Storage* store = Open(running.database);
+        Storage* store = Open(running.database, StoreOpening::MustExist);
         if (!store) return kFailed;
         Result<std::unique_ptr<Server>> server = Server::Start(*store, running.server, c_.clock, c_.log);
         if (!server) return Failed(server.error());

@@ -23,8 +23,8 @@ namespace torvex::raceweb {
 enum class ServeSignal { Stop, Reload };
 
 struct CommandContext {
-    /// Opens `--database` (OpenStorage in the program).
-    std::function<Result<std::unique_ptr<Storage>>(const std::string& database)> open;
+    /// Opens `--database` (OpenStorage in the program); only init may make a new store.
+    std::function<Result<std::unique_ptr<Storage>>(const std::string& database, StoreOpening how)> open;
     std::ostream& out;
     std::ostream& err;
     std::function<UnixSeconds()> clock;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     CommandContext context{
-        .open = [](const std::string& database) { return OpenStorage(database); },
+        .open = [](const std::string& database, StoreOpening how) { return OpenStorage(database, how); },
         .out = std::cout,
         .err = std::cerr,
         .clock = &Server::SystemClock,

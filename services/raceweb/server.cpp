@@ -11,15 +11,19 @@
 #include <exception>
 #include <new>
 
+#include "raceweb/front_door.h"
 #include "raceweb/json_writer.h"
 #include "raceweb/lap_check.h"
+#include "raceweb/request_head.h"
 #include "raceweb/text.h"
 
 namespace torvex::raceweb {
 
 struct Server::Daemon {
     MHD_Daemon* mhd = nullptr;
+    std::unique_ptr<FrontDoor> door;  ///< hands connections to `mhd`: closed first
     ~Daemon() {
+        door.reset();
         if (mhd) MHD_stop_daemon(mhd);
     }
 };
@@ -51,6 +55,19 @@ std::string CallerAddress(MHD_Connection* connection) {
             inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
     }
     return text[0] ? text : "unknown";
+}
+
+/// The request's header fields as the library read them.
+HeaderFields Fields(MHD_Connection* connection) {
+    HeaderFields fields;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void* cls, MHD_ValueKind, const char* name, const char* value) {
+            static_cast<HeaderFields*>(cls)->emplace_back(name ? name : "", value ? value : "");
+            return MHD_YES;
+        },
+        &fields);
+    return fields;
 }
 
 /// The refusal of a body over `limit` bytes.
@@ -106,6 +123,12 @@ struct ServerCallbacks {
             if (!server.limiter_.Allow(exchange->caller, server.clock_())) {
                 Reply reply = ErrorReply(429, "too many requests");
                 reply.headers.emplace_back("Retry-After", "1");
+                return Answer(server, connection, *exchange, method, url, reply);
+            }
+            // The front door judged the connection's first head; later ones on it come here.
+            if (std::optional<HeadRefusal> bad = JudgeHeaderFields(Fields(connection), exchange->maxBody)) {
+                Reply reply = ErrorReply(bad->status, bad->why);
+                reply.headers.emplace_back("Connection", "close");
                 return Answer(server, connection, *exchange, method, url, reply);
             }
             if (AnnouncesTooMuch(connection, exchange->maxBody))
@@ -179,20 +202,14 @@ std::string Server::address() const { return options_.address + ":" + std::to_st
 
 Result<std::unique_ptr<Server>> Server::Start(Storage& storage, const ServerOptions& options, Clock clock,
                                               LogSink log) {
-    sockaddr_in listen{};
-    listen.sin_family = AF_INET;
-    listen.sin_port = htons(options.port);
-    if (inet_pton(AF_INET, options.address.c_str(), &listen.sin_addr) != 1)
-        return Fail("listen address " + options.address + " is not a dotted IPv4 address");
     if (options.threads == 0) return Fail("the server needs at least one thread");
     if (!clock) clock = &Server::SystemClock;
     std::unique_ptr<Server> server(new Server(storage, options, std::move(clock), std::move(log)));
     server->daemon_ = std::make_unique<Daemon>();
     server->daemon_->mhd = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &ServerCallbacks::Access, server.get(),
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr, nullptr, &ServerCallbacks::Access, server.get(),
         // The logger first, so that the library's messages about the options reach it too.
         MHD_OPTION_EXTERNAL_LOGGER, &ServerCallbacks::LibraryLog, server.get(),
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&listen),
         MHD_OPTION_THREAD_POOL_SIZE, options.threads,
         MHD_OPTION_CONNECTION_TIMEOUT, options.connectionTimeoutS,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.perIpConnections,
@@ -200,10 +217,22 @@ Result<std::unique_ptr<Server>> Server::Start(Storage& storage, const ServerOpti
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.connectionMemoryBytes,
         MHD_OPTION_NOTIFY_COMPLETED, &ServerCallbacks::Completed, nullptr,
         MHD_OPTION_END);
-    if (!server->daemon_->mhd)
-        return Fail("cannot listen on " + options.address + ":" + std::to_string(options.port));
-    const MHD_DaemonInfo* bound = MHD_get_daemon_info(server->daemon_->mhd, MHD_DAEMON_INFO_BIND_PORT);
-    server->port_ = bound && bound->port ? bound->port : options.port;
+    if (!server->daemon_->mhd) return Fail("the HTTP library would not start");
+    FrontDoorOptions door;
+    door.headDeadlineS = options.headDeadlineS;
+    door.maxWaiting = options.maxConnections;
+    door.maxWaitingPerAddress = options.perIpConnections;
+    door.maxHeadBytes = options.connectionMemoryBytes / 2;
+    door.maxBodyBytes = kMaxReplayBodyBytes;  // the largest route's: each route's own is judged inside
+    MHD_Daemon* mhd = server->daemon_->mhd;
+    Result<std::unique_ptr<FrontDoor>> opened = FrontDoor::Open(
+        options.address, options.port, door,
+        // The library closes a connection it cannot take (over its limits).
+        [mhd](int fd, const sockaddr* address, socklen_t length) { MHD_add_connection(mhd, fd, address, length); },
+        server->log_);
+    if (!opened) return Fail(opened.error());
+    server->daemon_->door = std::move(*opened);
+    server->port_ = server->daemon_->door->port();
     return server;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The race web service on libmicrohttpd: a pool of polling threads (a slow client holds a
-// connection, never a thread), connection time-outs, limits on connections in all and per
-// address, a memory bound per connection, request bodies collected up to 4 KiB (a replay's up
-// to 1 MiB), a token bucket per caller address, and the replays' own queue (verifier.h).
+// connection, never a thread), behind a front door that takes each connection's first request
+// head within a deadline and refuses smuggling (front_door.h), connection time-outs, limits on
+// connections in all and per address, a memory bound per connection, request bodies collected
+// up to 4 KiB (a replay's up to 1 MiB), a token bucket per caller address, and the replays'
+// own queue (verifier.h).
 //
 //   MemoryStorage store;  // any Storage
 //   Result<std::unique_ptr<Server>> server = Server::Start(store, {}, clock, log);
@@ -27,6 +29,7 @@ struct ServerOptions {
     uint16_t port = 8080;               ///< 0 picks a free port
     unsigned threads = 4;
     unsigned connectionTimeoutS = 15;     ///< (s) idle time before a connection is dropped
+    double headDeadlineS = 10;            ///< (s) for a connection's first request head to come in whole
     unsigned perIpConnections = 32;
     unsigned maxConnections = 1024;       ///< shared out over the threads
     std::size_t connectionMemoryBytes = 32 * 1024;  ///< (bytes) per connection, headers included

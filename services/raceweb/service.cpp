@@ -85,9 +85,11 @@ Reply Service::Handle(const Request& request) {
     }
     for (const Route& route : kRoutes) {
         if (route.path != path) continue;
-        if (route.method != request.method) {
+        // A server that answers GET answers HEAD alike; the HTTP layer leaves the body out.
+        const bool get = route.method == "GET";
+        if (route.method != request.method && !(get && request.method == "HEAD")) {
             Reply reply = ErrorReply(405, "method not allowed");
-            reply.headers.emplace_back("Allow", std::string(route.method));
+            reply.headers.emplace_back("Allow", get ? "GET, HEAD" : std::string(route.method));
             return reply;
         }
         if (route.needsKey)

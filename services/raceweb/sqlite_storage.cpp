@@ -1,13 +1,16 @@
 #include "raceweb/sqlite_storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -115,12 +118,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    static Result<std::unique_ptr<Connection>> Open(const std::string& path, const std::string& where) {
+    static Result<std::unique_ptr<Connection>> Open(const std::string& path, const std::string& where, bool create = false) {
         sqlite3* db = nullptr;
         // No SQLITE_OPEN_URI: the path is a file name and nothing else. No mutex of SQLite's
         // own: one thread at a time uses a connection.
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             sqlite3_close(db);
@@ -221,10 +224,14 @@ class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(std::string path) : path_(std::move(path)), where_("the race web store " + path_) {}
 
-    Status Open() {
-        Result<std::unique_ptr<Connection>> writer = Connection::Open(path_, where_);
+    Status Open(bool create) {
+        Result<std::unique_ptr<Connection>> writer = Connection::Open(path_, where_, create);
         if (!writer) return Fail(writer.error());
         writer_ = std::move(*writer);
+        struct stat file {};
+        if (::stat(path_.c_str(), &file) != 0) return Fail(where_ + ": cannot see its file: " + std::strerror(errno));
+        device_ = file.st_dev;
+        inode_ = file.st_ino;
         // Switching the journal waits for no busy handler: another process opening the same
         // new file at once makes it fail with "locked" until that one is done.
         Result<std::string> mode = writer_->PragmaText("PRAGMA journal_mode=WAL");
@@ -443,9 +450,19 @@ public:
     }
 
 private:
+    /// Fails once the file opened is no longer at the path: a connection would go on writing
+    /// to a deleted file, and a commit there is lost with the last descriptor.
+    Status StillThere() const {
+        struct stat file {};
+        if (::stat(path_.c_str(), &file) != 0 || file.st_dev != device_ || file.st_ino != inode_)
+            return Fail(where_ + " is gone: its file was deleted or replaced while the store was open");
+        return Ok();
+    }
+
     template <class T, class Body>
     Result<T> WriteTransact(Body&& body) {
         std::lock_guard lock(writeMutex_);
+        if (Status there = StillThere(); !there) return Fail(there.error());
         return writer_->Transact<T>(true, std::forward<Body>(body));
     }
     template <class Body>
@@ -459,6 +476,7 @@ private:
     }
     template <class T, class Body>
     Result<T> Read(Body&& body) {
+        if (Status there = StillThere(); !there) return Fail(there.error());
         std::unique_ptr<Connection> reader;
         {
             std::lock_guard lock(readMutex_);
@@ -480,6 +498,8 @@ private:
 
     std::string path_;
     std::string where_;  // names the file in errors; the connections refer to it
+    dev_t device_ = 0;   // the file opened, to tell it from one put in its place
+    ino_t inode_ = 0;
     std::mutex writeMutex_;
     std::unique_ptr<Connection> writer_;
     std::mutex readMutex_;
@@ -488,16 +508,16 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path) {
+Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path, StoreOpening how) {
     std::filesystem::path file(path);
     std::error_code error;
-    if (file.has_parent_path()) {
-        std::filesystem::create_directories(file.parent_path(), error);
-        if (error) return Fail("cannot create the folder of " + path + ": " + error.message());
-    }
+    if (file.has_parent_path() && !std::filesystem::is_directory(file.parent_path(), error))
+        return Fail("the folder of " + path + " does not exist");
     bool existed = std::filesystem::exists(file, error);
+    if (!existed && how == StoreOpening::MustExist)
+        return Fail("there is no store at " + path + " (torvex-raceweb init makes one)");
     auto store = std::make_unique<SqliteStorage>(path);
-    if (Status opened = store->Open(); !opened) return Fail(opened.error());
+    if (Status opened = store->Open(how == StoreOpening::MayCreate); !opened) return Fail(opened.error());
     if (!existed) {
         // A new file's name must reach the disk too, or a power cut could take the whole store.
         std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";

@@ -11,7 +11,8 @@
 
 namespace torvex::raceweb {
 
-/// Opens the store at `path`, creating the file, its folder and its tables when missing.
-Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path);
+/// Opens the store at `path`, creating the file and its tables when missing and `how` allows;
+/// its folder must exist.
+Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path, StoreOpening how);
 
 }  // namespace torvex::raceweb

@@ -20,11 +20,11 @@ ReplayState ReplayStateNamed(std::string_view name) {
     return ReplayState::Refused;
 }
 
-Result<std::unique_ptr<Storage>> OpenStorage(const std::string& database) {
+Result<std::unique_ptr<Storage>> OpenStorage(const std::string& database, StoreOpening how) {
     if (database.empty()) return Fail("no database given: a file path or a postgresql:// address");
     for (const char* scheme : {"postgresql://", "postgres://"})
         if (database.starts_with(scheme)) return OpenPostgresStorage(database);
-    return OpenSqliteStorage(database);
+    return OpenSqliteStorage(database, how);
 }
 
 }  // namespace torvex::raceweb

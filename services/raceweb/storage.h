@@ -136,8 +136,15 @@ public:
     virtual Result<std::vector<ServerEntry>> ServersSince(UnixSeconds since) = 0;
 };
 
-/// A "postgresql://" (or "postgres://") address, or else a SQLite file path (WAL; the file
-/// and its folder are created when missing). Values are text without NUL characters.
-Result<std::unique_ptr<Storage>> OpenStorage(const std::string& database);
+/// Whether opening may make a new store. `init` makes stores; a service that finds none where
+/// one is expected must say so, not start afresh on an empty one.
+enum class StoreOpening { MayCreate, MustExist };
+
+/// A "postgresql://" (or "postgres://") address, or else a SQLite file path (WAL; the file is
+/// created when missing and allowed, in a folder that must exist). A SQLite store whose file is
+/// deleted or replaced while open fails every call from then on. Values are text without NUL
+/// characters.
+Result<std::unique_ptr<Storage>> OpenStorage(const std::string& database,
+                                             StoreOpening how = StoreOpening::MayCreate);
 
 }  // namespace torvex::raceweb

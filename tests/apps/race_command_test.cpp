@@ -181,6 +181,42 @@ TEST_F(RaceCommandTest, EveryCarsPlaceIsTheOrderOverTheLineAndThePlayerIsPaidFor
     }
 }
 
+// A file that the circuits check refused for its identity was raced all the same, and a
+// refused file was reported as "scene 'Monaco' has no race in it", naming no file.
+TEST_F(RaceCommandTest, ACircuitFileThatIsRefusedIsNotRacedAndTheLineNamesIt) {
+    test::TempDir root;
+    std::filesystem::create_directories(root.File("circuits"));
+    test::ScopedEnv data("TORVEX_DATA_ROOT", root.path().string());
+    const std::string file = root.File("circuits/06-Monaco.json");
+    const std::string good = test::ReadBytes(TORVEX_SOURCE_DATA_DIR "/circuits/06-Monaco.json");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"the number of another row", replaced("\"number\": 6", "\"number\": 7"), "it is circuit 7 'Monaco', not 6 'Monaco'"},
+        {"another scene", replaced("\"scene\": \"Monaco\"", "\"scene\": \"Monte\""), "it is circuit 6 'Monte', not 6 'Monaco'"},
+        {"a file that is no circuit", "{}", "'format'"},
+    };
+    for (const Case& c : cases) {
+        test::WriteBytes(file, c.text);
+        Outcome r = Race({"--circuit", "6", "--type", "2", "--max-seconds", "1"});
+        EXPECT_NE(r.status, 0) << c.what;
+        EXPECT_NE(r.err.find("circuit file " + file + ": "), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.what;
+    }
+    test::WriteBytes(file, good);
+    EXPECT_EQ(Race({"--circuit", "6", "--type", "2", "--max-seconds", "1"}).status, 0) << "the file as it should be races";
+}
+
 TEST_F(RaceCommandTest, BadArgumentsGiveOneLineAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {},                                            // no circuit

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,6 +219,28 @@ TEST(UiCommand, TypingWhereThereIsNoSuchInputStopsTheRunAndNamesTheInputsThere) 
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("step " + std::to_string(c.steps.size()) + " (" + c.steps.back() + ")"), std::string::npos)
             << r.err;
+    }
+}
+
+// A pipe named as the settings file once hung the run: opening it waited for a writer.
+TEST(UiCommand, ASettingsFileThatIsNoRegularFileIsRefusedWithoutOpeningIt) {
+    test::TempDir dir;
+    const std::string pipe = dir.File("settings.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {"a pipe", pipe, "is not a regular file"},
+        {"a folder", dir.path().string(), "is not a regular file"},
+        {"nothing there", dir.File("missing.conf"), "no settings file"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = Ui({"--settings", c.path, "wait:0.1"});
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -66,6 +67,15 @@ TEST(CircuitFileTest, AMalformedFileIsRefusedWithOneLineNamingFileAndFault) {
         {"box outside the lane", [](json& j) { j["pit"]["box_m"] = j["pit"]["entry_m"].get<double>() - 20; }, "pit box"},
         {"unknown format", [](json& j) { j["format"] = 2; }, "'format'"},
         {"no direction", [](json& j) { j["direction"] = "widdershins"; }, "'direction'"},
+        // Nothing read the direction: points against it loaded, and the race ran backwards.
+        {"points run against the direction",
+         [](json& j) {
+             auto& p = j["control_points"];
+             std::reverse(p.begin(), p.end());
+         },
+         "the control points run anticlockwise, but 'direction' says clockwise"},
+        {"the direction against the points", [](json& j) { j["direction"] = "anticlockwise"; },
+         "the control points run clockwise, but 'direction' says anticlockwise"},
         {"not an object", [](json& j) { j = json::array({1, 2}); }, "not a JSON object"},
         // Absurd but finite numbers once aborted the game or ran it out of memory as the road was
         // built; integers were cut to 32 bits, so 4294967302 loaded as circuit 6.
@@ -100,6 +110,29 @@ TEST(CircuitFileTest, AMalformedFileIsRefusedWithOneLineNamingFileAndFault) {
         EXPECT_NE(error.find(c.fault), std::string::npos) << c.what << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
     }
+}
+
+// A key written twice was taken, the last one winning: a file that says two things is refused.
+TEST(CircuitFileTest, AKeyTwiceInOneObjectIsRefused) {
+    const std::string good = FixtureText();
+    struct Case {
+        const char* what;
+        std::string from, to;
+        const char* key;
+    } cases[] = {
+        {"at the top", "{", "{\"number\": 7, ", "number"},
+        {"inside the road", "\"road\": {", "\"road\": {\"width_m\": 30, ", "width_m"},
+    };
+    for (const Case& c : cases) {
+        std::string text = good;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        auto read = ParseCircuit(text, "twice.json");
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_EQ(read.error(), "circuit file twice.json: the key '" + std::string(c.key) + "' appears twice in one object")
+            << c.what;
+    }
+    // The same name in two different objects is no repeat.
+    EXPECT_TRUE(ParseCircuit(good, "tiny.json"));
 }
 
 TEST(CircuitFileTest, UnreadableOrBrokenTextIsRefusedToo) {

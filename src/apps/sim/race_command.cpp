@@ -13,6 +13,8 @@
 #include "core/circuit_catalogue.h"
 #include "core/prefs_keys.h"
 #include "core/race_type.h"
+#include "scenes/circuits/circuit_file.h"
+#include "scenes/circuits/circuit_scenes.h"
 #include "platform/engine/runtime.h"
 #include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
@@ -104,6 +106,10 @@ int RaceCommand(const std::vector<std::string>& words, std::ostream& out, std::o
     OnlineServices online(rt);
     Input().Reset();
 
+    // A circuit whose file is refused builds an empty scene: say which file and why.
+    if (const Circuit* c = CircuitCatalogue::BySceneName(o.scene))
+        if (Result<circuits::CircuitData> file = circuits::LoadCatalogueCircuit(c->number, c->scene); !file)
+            return Fail(err, file.error());
     const auto wallStart = std::chrono::steady_clock::now();
     rt.scenes().LoadSceneNow(o.scene);
     Scene& scene = rt.scenes().active();

@@ -1,6 +1,7 @@
 #include "apps/sim/ui_command.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -84,6 +85,12 @@ int UiCommand(const std::vector<std::string>& words, std::ostream& out, std::ost
     if (!store) return fail(store.error());
     std::optional<ScopedSettings> useSettings;
     if (settingsFile) {
+        // Asked before it is opened: opening a pipe to read waits for a writer that never comes.
+        std::error_code ec;
+        const auto kind = std::filesystem::status(*settingsFile, ec).type();
+        if (kind == std::filesystem::file_type::not_found) return fail("no settings file " + *settingsFile);
+        if (kind != std::filesystem::file_type::regular)
+            return fail("the settings file " + *settingsFile + " is not a regular file");
         if (!std::ifstream(*settingsFile)) return fail("cannot read the settings file " + *settingsFile);
         useSettings.emplace(Settings::Load(*settingsFile, Settings::ProcessEnvironment()));
     }

@@ -120,7 +120,7 @@ struct NetClient::Impl {
         if (!host) return;
         time += seconds;
         ENetEvent event;
-        while (host && enet_host_service(host, &event, 0) > 0) {
+        while (host && internal::ServiceHost(host, &event) > 0) {
             switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT: connected = true; break;
                 case ENET_EVENT_TYPE_RECEIVE: {

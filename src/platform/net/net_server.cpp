@@ -17,6 +17,7 @@ struct Player {
     PlayerId id = 0;
     std::string address;
     PeerRecord record;
+    double lastState = 0;  ///< (s) Poll() time of its last state taken, or of its join
 };
 
 /// A slot in ENet's peer table that is between a connect request and a finished handshake.
@@ -85,6 +86,7 @@ struct NetServer::Impl {
         p.id = nextPlayer++;
         p.address = AddressText(peer->address);
         p.record = guard.NewPeer(p.id);
+        p.lastState = time;
         TrimLedger();
         PeerDrops& entry = ledger[p.address];
         entry.peer = p.address;
@@ -134,6 +136,7 @@ struct NetServer::Impl {
             NetObjectView& o = objects[p.record.object];
             o.state = state;
             o.hasState = true;
+            p.lastState = time;
             return;
         }
         ledger[p.address].dropped = p.record.dropped;
@@ -143,6 +146,16 @@ struct NetServer::Impl {
         if (v == Verdict::Disconnect) {
             enet_peer_disconnect(peer, internal::EndData(EndReason::Abuse));
             Forget(peer, "disconnected: keeps sending bad messages");
+        }
+    }
+
+    void DropIdle() {
+        std::vector<ENetPeer*> idle;
+        for (const auto& [peer, player] : players)
+            if (time - player.lastState > config.idleSeconds) idle.push_back(peer);
+        for (ENetPeer* peer : idle) {
+            enet_peer_disconnect(peer, internal::EndData(EndReason::Idle));
+            Forget(peer, "dropped: sent no state for " + std::to_string(static_cast<int>(config.idleSeconds)) + " s");
         }
     }
 
@@ -189,7 +202,7 @@ struct NetServer::Impl {
         time += seconds;
         ReapHandshakes();
         ENetEvent event;
-        while (host && enet_host_service(host, &event, 0) > 0) {
+        while (host && internal::ServiceHost(host, &event) > 0) {
             switch (event.type) {
                 case ENET_EVENT_TYPE_CONNECT:
                     if (stopping)
@@ -214,6 +227,7 @@ struct NetServer::Impl {
             return;
         }
         for (auto& [peer, player] : players) guard.Elapse(player.record, seconds);
+        DropIdle();
         const double period = 1.0 / std::max<int>(1, config.snapshotHz);
         if (time >= nextSnapshot) {
             SendSnapshot();

@@ -37,6 +37,9 @@ struct NetConfig {
     size_t peersPerAddress = 4;         ///< connections one address may hold at once
     double handshakeSeconds = 2.0;      ///< (s) a half-made connection is dropped after it
     uint32_t timeoutMs = 5000;          ///< (ms) a silent peer is dropped after it
+    /// (s) a player whose car sends no state for this long is dropped: ENet's own pings keep
+    /// an idle connection alive, and idle ones would hold the seats
+    double idleSeconds = 15.0;
     uint8_t snapshotHz = 20;            ///< snapshots (and own-state sends) per second
     double interpolationDelayS = 0.1;   ///< (s) how far behind the newest snapshot clients show
     uint16_t protocolVersion = kProtocolVersion;  ///< what this end speaks (tests vary it)

@@ -167,7 +167,7 @@ Result<Message> ParseMessage(std::span<const uint8_t> bytes) {
         case Type::Goodbye: {
             GoodbyeMsg m;
             const uint8_t reason = r.U8();
-            if (reason > static_cast<uint8_t>(EndReason::Left)) return Fail("goodbye with unknown reason " + std::to_string(reason));
+            if (reason > static_cast<uint8_t>(EndReason::Idle)) return Fail("goodbye with unknown reason " + std::to_string(reason));
             m.reason = static_cast<EndReason>(reason);
             return Finish(r, m, "goodbye");
         }
@@ -222,6 +222,7 @@ const char* EndReasonText(EndReason reason) {
         case EndReason::Full: return "the game is full";
         case EndReason::Abuse: return "disconnected for sending bad messages";
         case EndReason::Left: return "left the game";
+        case EndReason::Idle: return "dropped for sending nothing";
     }
     return "connection lost";
 }

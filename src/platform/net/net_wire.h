@@ -51,6 +51,7 @@ enum class EndReason : uint8_t {
     Full = 3,
     Abuse = 4,
     Left = 5,
+    Idle = 6,  ///< sent no state of its car for too long
 };
 
 struct WelcomeMsg {

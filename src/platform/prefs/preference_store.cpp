@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cfloat>
@@ -11,8 +12,10 @@
 #include <map>
 #include <system_error>
 
+#include "platform/engine/checksum.h"
 #include "platform/engine/log.h"
 #include "platform/engine/paths.h"
+#include "platform/prefs/wal_image.h"
 
 namespace torvex {
 namespace {
@@ -21,12 +24,15 @@ constexpr const char* kMemoryPath = ":memory:";
 
 // One row per key. `value` has no declared type so SQLite keeps exactly what is bound (a
 // declared type would turn the string "12" into an integer). The CHECKs keep a file edited by
-// hand from holding a value the game could not read back.
+// hand from holding a value the game could not read back. `sum` is the row's CRC-32
+// (RowSum): SQLite's own checks see a damaged page, never a flipped bit inside a value. Files
+// from before it have no such column; it is added, and their rows summed, when they are opened.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs ("
     " key TEXT PRIMARY KEY NOT NULL,"
     " type TEXT NOT NULL,"
     " value NOT NULL,"
+    " sum INTEGER,"
     " CHECK ((type = 'int' AND typeof(value) = 'integer'"
     "         AND value BETWEEN -2147483648 AND 2147483647)"
     "     OR (type = 'float' AND typeof(value) = 'real')"
@@ -36,16 +42,37 @@ constexpr const char* kSchema =
 enum Statement { kGet, kPut, kDelete, kDeleteAll, kList, kDataVersion, kStatementCount };
 
 constexpr std::array<const char*, kStatementCount> kStatementSql = {
-    "SELECT type, value FROM prefs WHERE key = ?1",
+    "SELECT key, type, value, sum FROM prefs WHERE key = ?1",
+    "INSERT INTO prefs (key, type, value, sum) VALUES (?1, ?2, ?3, ?4)"
+    " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value, sum = excluded.sum",
+    "DELETE FROM prefs WHERE key = ?1",
+    "DELETE FROM prefs",
+    "SELECT key, type, value, sum FROM prefs ORDER BY key",
+    "PRAGMA data_version",
+};
+
+// The same for a file without the sum column that cannot be written (no room on the disk):
+// its rows are read unchecked.
+constexpr std::array<const char*, kStatementCount> kUnsummedSql = {
+    "SELECT key, type, value, NULL FROM prefs WHERE key = ?1",
     "INSERT INTO prefs (key, type, value) VALUES (?1, ?2, ?3)"
     " ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value",
     "DELETE FROM prefs WHERE key = ?1",
     "DELETE FROM prefs",
-    "SELECT key, type, value FROM prefs ORDER BY key",
+    "SELECT key, type, value, NULL FROM prefs ORDER BY key",
     "PRAGMA data_version",
 };
 
+// The columns of a row as kGet and kList give them.
+constexpr int kKeyColumn = 0, kTypeColumn = 1, kValueColumn = 2, kSumColumn = 3;
+
 using Value = std::variant<std::int32_t, float, std::string>;
+
+// Failures of the disk under a file, not of the file: no room left, a write refused.
+bool IsDiskFailure(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_IOERR || primary == SQLITE_FULL;
+}
 
 bool IsDamage(int rc) {
     int primary = rc & 0xff;
@@ -184,6 +211,34 @@ private:
     bool primed_ = false;
 };
 
+// The CRC-32 of a row: key, type and value as stored (an int as its decimal digits, a float as
+// the bytes of its double), each ended by a NUL.
+std::int64_t RowSum(std::string_view key, std::string_view type, const Value& value) {
+    std::string bytes;
+    bytes.append(key).push_back('\0');
+    bytes.append(type).push_back('\0');
+    if (auto* i = std::get_if<std::int32_t>(&value)) bytes += std::to_string(*i);
+    if (auto* f = std::get_if<float>(&value)) {
+        const double d = *f;
+        bytes.append(reinterpret_cast<const char*>(&d), sizeof d);
+    }
+    if (auto* t = std::get_if<std::string>(&value)) bytes += *t;
+    return Crc32(bytes);
+}
+
+enum class RowCheck { Sound, Unsummed, Damaged };
+
+// A row of kGet or kList: its value when it decodes, and whether its sum says it is as written.
+RowCheck CheckRow(sqlite3_stmt* row, std::optional<Value>& value, std::string& key) {
+    auto keyText = reinterpret_cast<const char*>(sqlite3_column_text(row, kKeyColumn));
+    key.assign(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(row, kKeyColumn)));
+    value = Decode(row, kTypeColumn, kValueColumn);
+    if (sqlite3_column_type(row, kSumColumn) == SQLITE_NULL) return value ? RowCheck::Unsummed : RowCheck::Damaged;
+    if (!value) return RowCheck::Damaged;
+    const std::int64_t sum = RowSum(key, PrefTypeName(static_cast<PrefType>(value->index())), *value);
+    return sqlite3_column_int64(row, kSumColumn) == sum ? RowCheck::Sound : RowCheck::Damaged;
+}
+
 // Leaves a statement ready for its next use however the step ended.
 class Use {
 public:
@@ -233,10 +288,15 @@ struct PreferenceStore::Impl {
     std::map<std::string, std::optional<Value>, std::less<>> cache;
     std::int64_t cacheVersion = -1;
     WalIndexWatch watch;
+    bool summed = true;     // the file's rows carry sums (the statements read and write them)
+    bool readOnly = false;  // read from the file's bytes: it could not be opened to write
+    // The rows still sound in a file found with damaged values, for the fresh store after it.
+    std::vector<std::pair<std::string, Value>> salvage;
 
     ~Impl() { Close(); }
 
     void Close() {
+        readOnly = false;
         cache.clear();
         cacheVersion = -1;
         watch = {};  // the mapping goes with the connection
@@ -249,11 +309,12 @@ struct PreferenceStore::Impl {
     }
 
     // Unusable: the file is damaged or not ours, so it goes aside. Failed: it cannot be opened
-    // at all (a folder, no permission, locked): it is left alone.
-    Connection Connect(std::string& reason) {
+    // at all (a folder, no permission, locked): it is left alone. `failure` is SQLite's code.
+    Connection Connect(std::string& reason, int* failure = nullptr) {
         Close();
         const std::string& target = persistent ? path : std::string(kMemoryPath);
         int rc = sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (failure) *failure = rc;
         if (rc != SQLITE_OK) return Fail(rc, reason, Connection::Failed);
         // SQLite opens a file it may not write read-only, and every write would then fail.
         if (sqlite3_db_readonly(db, "main") == 1) {
@@ -270,6 +331,7 @@ struct PreferenceStore::Impl {
 
         // The store holds a few dozen keys, so the full check costs nothing at start-up.
         rc = CheckIntegrity(reason);
+        if (failure) *failure = rc;
         if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
 
         // Someone else's table of that name, or another program's database: leave the file
@@ -281,6 +343,7 @@ struct PreferenceStore::Impl {
             reason = "another program's database: it has no preference table";
             return Fail(SQLITE_ERROR, reason, Connection::Unusable);
         }
+        summed = !ours || HasSumColumn();
         if (ours && !PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
         // A file whose header asks for a newer SQLite to write it opens, then refuses every write:
         // a write undone before it reaches the file finds out.
@@ -303,21 +366,101 @@ struct PreferenceStore::Impl {
             rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
             if (!PrepareAll()) return Fail(SQLITE_ERROR, reason, Connection::Unusable);
+        } else if (!summed) {
+            rc = AddSums();
+            if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
         }
+        rc = ScanValues(reason);
+        if (rc != SQLITE_OK) return Fail(rc, reason, IsUnusableFile(rc) ? Connection::Unusable : Connection::Failed);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (mode == "wal" && DataVersion() >= 0) watch = WalIndexWatch::Of(db);
         return Connection::Ok;
     }
 
     bool PrepareAll() {
+        const auto& sql = summed ? kStatementSql : kUnsummedSql;
         for (int i = 0; i < kStatementCount; ++i) {
             sqlite3_finalize(statements[i]);
             statements[i] = nullptr;
-            if (sqlite3_prepare_v3(db, kStatementSql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i], nullptr) !=
-                SQLITE_OK)
+            if (sqlite3_prepare_v3(db, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i], nullptr) != SQLITE_OK)
                 return false;
         }
         return true;
+    }
+
+    bool HasSumColumn() {
+        sqlite3_stmt* s = nullptr;
+        bool has = false;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('prefs') WHERE name = 'sum'", -1, &s,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            has = sqlite3_column_int64(s, 0) > 0;
+        sqlite3_finalize(s);
+        return has;
+    }
+
+    // A file from before the sums: its rows are taken as they are and summed from now on.
+    int AddSums() {
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; ALTER TABLE prefs ADD COLUMN sum INTEGER", nullptr, nullptr, nullptr);
+        std::vector<std::pair<std::string, std::int64_t>> sums;
+        if (rc == SQLITE_OK) {
+            sqlite3_stmt* s = nullptr;
+            rc = sqlite3_prepare_v2(db, "SELECT key, type, value, sum FROM prefs", -1, &s, nullptr);
+            while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+                rc = SQLITE_OK;
+                std::optional<Value> value;
+                std::string key;
+                CheckRow(s, value, key);
+                if (value) sums.emplace_back(key, RowSum(key, PrefTypeName(static_cast<PrefType>(value->index())), *value));
+            }
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            sqlite3_finalize(s);
+        }
+        for (size_t i = 0; rc == SQLITE_OK && i < sums.size(); ++i) {
+            sqlite3_stmt* s = nullptr;
+            rc = sqlite3_prepare_v2(db, "UPDATE prefs SET sum = ?1 WHERE key = ?2", -1, &s, nullptr);
+            if (rc == SQLITE_OK && sqlite3_bind_int64(s, 1, sums[i].second) == SQLITE_OK && BindText(s, 2, sums[i].first))
+                rc = sqlite3_step(s) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+            sqlite3_finalize(s);
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
+        }
+        summed = true;
+        return PrepareAll() ? SQLITE_OK : SQLITE_ERROR;
+    }
+
+    // Every row against its sum. With a damaged one, `reason` names the damaged keys and
+    // `salvage` holds the rows still sound, for a fresh store; SQLITE_CORRUPT then.
+    int ScanValues(std::string& reason) {
+        salvage.clear();
+        std::vector<std::string> damaged;
+        int rc;
+        {
+            Use use(statements[kList]);
+            while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+                std::optional<Value> value;
+                std::string key;
+                if (CheckRow(use.get(), value, key) == RowCheck::Damaged)
+                    damaged.push_back(key);
+                else
+                    salvage.emplace_back(std::move(key), std::move(*value));
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            salvage.clear();
+            return rc;
+        }
+        if (damaged.empty()) {
+            salvage.clear();
+            return SQLITE_OK;
+        }
+        reason = std::to_string(damaged.size()) + (damaged.size() == 1 ? " damaged value:" : " damaged values:");
+        for (size_t i = 0; i < damaged.size() && i < 5; ++i) reason += (i ? ", '" : " '") + Printable(damaged[i]) + "'";
+        if (damaged.size() > 5) reason += ", ...";
+        return SQLITE_CORRUPT;
     }
 
     // `prefs`: an object of that name exists; `empty`: the file holds no objects at all.
@@ -383,12 +526,55 @@ struct PreferenceStore::Impl {
     // used at all fails the open.
     Status OpenOrRecover() {
         std::string reason;
-        switch (Connect(reason)) {
+        int failure = SQLITE_OK;
+        switch (Connect(reason, &failure)) {
         case Connection::Ok: return Ok();
         case Connection::Unusable: return Recover(reason);
         case Connection::Failed: break;
         }
+        if (IsDiskFailure(failure) && ConnectToRead(reason)) return Ok();
         return torvex::Fail("prefs: cannot open the store " + path + " (" + reason + ")");
+    }
+
+    // A store SQLite cannot open because nothing can be written beside it (a full disk: even a
+    // reader needs its WAL's shared-memory file) is read from its bytes instead, into memory:
+    // what was saved is there, and every write fails and says so. Damaged values read as absent.
+    bool ConnectToRead(const std::string& why) {
+        Close();
+        std::optional<std::string> image = ReadDatabaseImage(path);
+        if (!image || image->empty()) return false;
+        if (sqlite3_open_v2(kMemoryPath, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            Close();
+            return false;
+        }
+        auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(image->size()));
+        if (!bytes) {
+            Close();
+            return false;
+        }
+        std::copy(image->begin(), image->end(), bytes);
+        sqlite3_extended_result_codes(db, 1);
+        std::string reason;
+        bool ours = false, empty = false;
+        if (sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(image->size()),
+                                static_cast<sqlite3_int64>(image->size()),
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK ||
+            CheckIntegrity(reason) != SQLITE_OK || Schema(ours, empty) != SQLITE_OK || !ours) {
+            Close();
+            return false;
+        }
+        summed = HasSumColumn();
+        readOnly = true;
+        if (!PrepareAll()) {
+            Close();
+            return false;
+        }
+        std::string damaged;
+        ScanValues(damaged);
+        salvage.clear();
+        Log::Write("prefs: cannot write to the store " + path + " (" + why + "); its values are read" +
+                   (damaged.empty() ? "" : " but " + damaged + " (read as absent)") + ", and nothing is written this run");
+        return true;
     }
 
     Status Recover(const std::string& reason) {
@@ -396,10 +582,14 @@ struct PreferenceStore::Impl {
         std::string start = "prefs: " + path + " is not a usable store (" + reason + ")";
         auto kept = MoveAside(path);
         if (!kept) return torvex::Fail(start + " and could not be moved aside");
+        std::vector<std::pair<std::string, Value>> sound = std::move(salvage);
         std::string again;
         if (Connect(again) != Connection::Ok)
             return torvex::Fail(start + "; kept it as " + *kept + ", but no fresh store could be made (" + again + ")");
-        Log::Write(start + "; kept it as " + *kept + " and started a fresh store");
+        size_t carried = 0;
+        for (const auto& [key, value] : sound) carried += Put(key, value) ? 1 : 0;
+        Log::Write(start + "; kept it as " + *kept + " and started a fresh store" +
+                   (sound.empty() ? "" : " with the " + std::to_string(carried) + (carried == 1 ? " value" : " values") + " still sound"));
         return Ok();
     }
 
@@ -413,7 +603,8 @@ struct PreferenceStore::Impl {
     // After a failed step: a damaged file is replaced by a fresh store (true: try again there);
     // anything else is logged and the operation gives up.
     bool Handle(int rc, const std::string& message, const std::string& what) {
-        if (IsDamage(rc) && persistent) {
+        if (IsDamage(rc) && persistent && !readOnly) {
+            salvage.clear();  // a damaged page: nothing read from the file now can be trusted
             if (Status recovered = Recover(message); !recovered) FallBackToMemory(recovered.error());
             return true;
         }
@@ -422,6 +613,18 @@ struct PreferenceStore::Impl {
     }
 
     std::string Message(int rc) const { return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
+
+    // A value that does not match its sum, found in use: the file goes aside as at the start,
+    // and the fresh store gets every value still sound.
+    void ValueDamaged(std::string_view key) {
+        std::string reason;
+        if (ScanValues(reason) == SQLITE_OK || reason.empty()) reason = "a damaged value: '" + Printable(key) + "'";
+        if (!persistent || readOnly) {
+            Log::Write("prefs: " + reason + "; read as absent");
+            return;
+        }
+        if (Status recovered = Recover(reason); !recovered) FallBackToMemory(recovered.error());
+    }
 
     // The file's data version, which changes when another connection commits; -1 when it
     // cannot be read (nothing is cached then).
@@ -458,11 +661,17 @@ struct PreferenceStore::Impl {
             if (!BindText(use.get(), 1, key)) return false;
             rc = sqlite3_step(use.get());
             if (rc == SQLITE_ROW) {
-                found = Decode(use.get(), 0, 1);
-                return true;
+                std::string stored;
+                if (CheckRow(use.get(), found, stored) != RowCheck::Damaged) return true;
+                found.reset();
             }
             if (rc == SQLITE_DONE) return true;
             message = Message(rc);
+        }
+        if (rc == SQLITE_ROW) {
+            const bool onFile = persistent && !readOnly;
+            ValueDamaged(key);
+            return onFile ? Read(key, found) : true;  // the fresh store holds only sound values
         }
         // After a recovery the fresh store has no such key either.
         Handle(rc, message, "reading '" + Printable(key) + "'");
@@ -481,6 +690,9 @@ struct PreferenceStore::Impl {
                 if (auto* i = std::get_if<std::int32_t>(&value)) bound = bound && sqlite3_bind_int(s, 3, *i) == SQLITE_OK;
                 if (auto* f = std::get_if<float>(&value)) bound = bound && sqlite3_bind_double(s, 3, *f) == SQLITE_OK;
                 if (auto* t = std::get_if<std::string>(&value)) bound = bound && BindText(s, 3, *t);
+                if (summed)
+                    bound = bound && sqlite3_bind_int64(s, 4, RowSum(key, PrefTypeName(static_cast<PrefType>(value.index())),
+                                                                     value)) == SQLITE_OK;
                 if (!bound) {
                     Log::Write("prefs: cannot write '" + Printable(key) + "' (" + sqlite3_errmsg(db) + ")");
                     return false;
@@ -552,8 +764,12 @@ Result<PreferenceStore> PreferenceStore::Open(const std::string& path) {
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->persistent = true;
+    // Only the player's own data folder is made; a named path's folder must be there.
     auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);  // a failure shows in Connect
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        if (path != DefaultPath()) return Fail("prefs: cannot open the store " + path + " (its folder does not exist)");
+        std::filesystem::create_directories(folder, ec);  // a failure shows in Connect
+    }
     if (Status opened = impl->OpenOrRecover(); !opened) return Fail(opened.error());
     return PreferenceStore(std::move(impl));
 }
@@ -617,15 +833,25 @@ std::vector<PrefEntry> PreferenceStore::Entries() const {
     if (!impl_->db) return out;
     int rc;
     std::string message;
+    std::optional<std::string> damaged;
     {
         Use use(impl_->statements[kList]);
         while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
-            auto key = reinterpret_cast<const char*>(sqlite3_column_text(use.get(), 0));
-            std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(use.get(), 0)));
-            if (auto v = Decode(use.get(), 1, 2)) out.push_back({std::move(k), std::move(*v)});
+            std::optional<Value> v;
+            std::string k;
+            if (CheckRow(use.get(), v, k) == RowCheck::Damaged) {
+                if (impl_->readOnly) continue;  // nothing can be moved aside: it reads as absent
+                damaged = k;
+                break;
+            }
+            out.push_back({std::move(k), std::move(*v)});
         }
-        if (rc == SQLITE_DONE) return out;
+        if (!damaged && rc == SQLITE_DONE) return out;
         message = impl_->Message(rc);
+    }
+    if (damaged) {
+        impl_->ValueDamaged(*damaged);
+        return impl_->persistent ? Entries() : std::vector<PrefEntry>{};
     }
     impl_->Handle(rc, message, "listing the keys");
     return {};  // after a recovery the store is fresh and empty

@@ -3,8 +3,10 @@
 //
 // Reads never fail: an absent key, or a key stored with another type, reads as 0, 0.0f or "".
 // Every write is committed before it returns, so a crash or kill right after loses nothing
-// already written. A damaged or foreign store file is moved aside (never deleted) and a fresh
-// store takes its place; the one log line says where the old file went. A file that cannot be
+// already written. Each value carries a checksum, since SQLite's own checks cannot see a bit
+// flipped inside one. A damaged or foreign store file is moved aside (never deleted) and a
+// fresh store takes its place, with the values still sound; the one log line says where the
+// old file went. A file that cannot be
 // used at all (a folder in the way, no permission, read-only) fails the open: the caller says
 // so, rather than play on and lose what the player does.
 //
@@ -46,9 +48,10 @@ public:
     /// DataDir() + "/prefs.db": the player's own store.
     static std::string DefaultPath();
 
-    /// Opens the store file at `path`, creating it and its folder when missing; a damaged or
-    /// foreign file (another program's database) is moved aside and a fresh store takes its
-    /// place. Fails, with one line naming the file and the reason, when no usable file can be
+    /// Opens the store file at `path`, creating it when missing (and its folder, for the
+    /// DefaultPath() only); a damaged or foreign file (another program's database), or one with
+    /// a value that does not match its checksum, is moved aside and a fresh store takes its
+    /// place, with every value of the old one still sound. Fails, with one line naming the file and the reason, when no usable file can be
     /// had there, for anything but a regular file at the path (a device, a pipe, a folder),
     /// and for an empty path.
     static Result<PreferenceStore> Open(const std::string& path);

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -146,6 +149,17 @@ void Read(const json& j, CircuitData& c) {
     const Centreline line(c.controlPoints);
     const double lap = line.length();
     if (line.minSpeed() < kMinSplineSpeed) throw Fault{"the centreline turns back on itself"};
+    // Seen from above, east to the right and north up: the points must run the way the file
+    // says, or the race would run the other way round (gates, pit lane and line all reversed).
+    double twiceArea = 0;  // (m²) positive when the points run anticlockwise
+    for (size_t i = 0; i < c.controlPoints.size(); ++i) {
+        const Vector3& a = c.controlPoints[i];
+        const Vector3& b = c.controlPoints[(i + 1) % c.controlPoints.size()];
+        twiceArea += double(a.x) * b.z - double(b.x) * a.z;
+    }
+    if ((twiceArea < 0) != c.clockwise)
+        throw Fault{std::string("the control points run ") + (c.clockwise ? "anticlockwise" : "clockwise") +
+                    ", but 'direction' says " + (c.clockwise ? "clockwise" : "anticlockwise")};
     if (lap < kMinLap || lap > kMaxLap)
         throw Fault{"a lap of " + Text(lap) + " m: not from " + Text(kMinLap) + " to " + Text(kMaxLap) + " m"};
     auto onLap = [lap](double s, const std::string& what) {
@@ -220,8 +234,23 @@ double Round(double v, double unit) { return std::round(v / unit) * unit; }
 }  // namespace
 
 Result<CircuitData> ParseCircuit(const std::string& text, const std::string& name) {
-    json j = json::parse(text, nullptr, false);
+    // JSON leaves a repeated key to the reader (this one keeps the last): a file that says two
+    // things is refused instead. One set of keys per object being read.
+    std::vector<std::set<std::string>> keys;
+    std::optional<std::string> repeated;
+    json j = json::parse(
+        text,
+        [&](int, json::parse_event_t event, json& parsed) {
+            if (event == json::parse_event_t::object_start) keys.emplace_back();
+            if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+            if (event == json::parse_event_t::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
+                !repeated)
+                repeated = parsed.get<std::string>().substr(0, 40);
+            return true;
+        },
+        false);
     if (j.is_discarded()) return Fail("circuit file " + name + ": not valid JSON");
+    if (repeated) return Fail("circuit file " + name + ": the key '" + *repeated + "' appears twice in one object");
     CircuitData out;
     try {
         Read(j, out);

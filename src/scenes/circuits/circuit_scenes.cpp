@@ -39,8 +39,9 @@ std::string CircuitFilePath(int number, std::string_view scene) {
     return DataRoot() + "/circuits/" + prefix + std::string(scene) + ".json";
 }
 
-Status LoadCircuitScene(Scene& scene, const std::string& path, const CircuitSceneBuilder& build) {
-    Result<CircuitData> data = LoadCircuitFile(path);
+namespace {
+
+Status BuildFrom(Scene& scene, const Result<CircuitData>& data, const CircuitSceneBuilder& build) {
     if (!data) {
         Log::Write(data.error());
         return Fail(data.error());
@@ -50,10 +51,28 @@ Status LoadCircuitScene(Scene& scene, const std::string& path, const CircuitScen
     return Ok();
 }
 
+}  // namespace
+
+Status LoadCircuitScene(Scene& scene, const std::string& path, const CircuitSceneBuilder& build) {
+    return BuildFrom(scene, LoadCircuitFile(path), build);
+}
+
+Result<CircuitData> LoadCatalogueCircuit(int number, std::string_view scene) {
+    const std::string path = CircuitFilePath(number, scene);
+    Result<CircuitData> data = LoadCircuitFile(path);
+    if (data && (data->number != number || data->scene != scene))
+        return Fail("circuit file " + path + ": it is circuit " + std::to_string(data->number) + " '" + data->scene +
+                    "', not " + std::to_string(number) + " '" + std::string(scene) + "'");
+    return data;
+}
+
 void RegisterCircuitScenes(SceneManager& scenes) {
     for (const Circuit& c : CircuitCatalogue::All()) {
-        std::string path = CircuitFilePath(c.number, c.scene);
-        RegisterScene(scenes, std::string(c.scene), [path](Scene& scene) { (void)LoadCircuitScene(scene, path); });
+        const int number = c.number;
+        const std::string name(c.scene);
+        RegisterScene(scenes, name, [number, name](Scene& scene) {
+            (void)BuildFrom(scene, LoadCatalogueCircuit(number, name), {});
+        });
     }
 }
 

@@ -27,6 +27,10 @@ using CircuitSceneBuilder = std::function<void(Scene&, const CircuitData&)>;
 /// refused file writes its one message to the debug log, leaves the scene empty and fails with it.
 Status LoadCircuitScene(Scene& scene, const std::string& path, const CircuitSceneBuilder& build = {});
 
+/// The file of catalogue row `number` `scene`, read as LoadCircuitFile does and refused, naming
+/// the file, when it says it is another circuit.
+Result<CircuitData> LoadCatalogueCircuit(int number, std::string_view scene);
+
 /// Registers every circuit of CircuitCatalogue under its scene name.
 void RegisterCircuitScenes(SceneManager& scenes);
 

@@ -98,6 +98,45 @@ TEST(HostGuard, MessagesOverTheRateAreDroppedUntilTimeRefillsIt) {
     EXPECT_EQ(guard.Receive(peer, StateBytes(++seq, 1, At(0)), taken, why), Verdict::Accepted);
 }
 
+// A car that jumped 10 km between messages, sat at (99,999, 99,999, 99,999) or moved at
+// 345 m/s was once taken and served to the others: only each axis was bounded.
+TEST(HostGuard, AStateMustBeOneACarCanReachFromTheOneBefore) {
+    auto state = [](std::array<float, 3> position, std::array<float, 3> velocity = {}) {
+        NetState s;
+        s.position = position;
+        s.velocity = velocity;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        double afterS;  ///< (s) since the last state taken, at (0, 0, 0)
+        NetState next;
+        bool taken;
+    } cases[] = {
+        {"a car at speed, one send later", 0.05, state({4, 0, 0}, {80, 0, 0}), true},
+        {"two sends arriving together", 0.0, state({8, 0, 3}, {80, 0, 0}), true},
+        {"a second without word, at racing speed", 1.0, state({0, 0, 110}, {0, 0, 100}), true},
+        {"10 km in one send", 0.05, state({10000, 0, 0}), false},
+        {"10 km in a minute of silence", 60.0, state({0, 0, 10000}), false},
+        {"far out on every axis", 1e6, state({99999, 99999, 99999}), false},
+        {"345 m/s, under the bound on each axis", 0.05, state({1, 0, 0}, {199, 199, 199}), false},
+    };
+    HostGuard guard;
+    for (const Case& c : cases) {
+        PeerRecord peer = guard.NewPeer(3);
+        NetState taken;
+        std::string why;
+        ASSERT_EQ(guard.Receive(peer, StateBytes(1, 3, state({0, 0, 0})), taken, why), Verdict::Accepted);
+        guard.Elapse(peer, c.afterS);
+        const Verdict v = guard.Receive(peer, StateBytes(2, 3, c.next), taken, why);
+        EXPECT_EQ(v, c.taken ? Verdict::Accepted : Verdict::Dropped) << c.what << ": " << why;
+        if (c.taken) continue;
+        EXPECT_FALSE(why.empty()) << c.what;
+        // The refused one is no new start: a step on from the last one taken still is.
+        EXPECT_EQ(guard.Receive(peer, StateBytes(3, 3, state({1, 0, 0})), taken, why), Verdict::Accepted) << c.what;
+    }
+}
+
 TEST(SnapshotBuffer, ShowsTheStateBetweenTheSnapshotsAroundTheTickAndHoldsAtTheEnds) {
     SnapshotBuffer buffer;
     EXPECT_FALSE(buffer.At(1));

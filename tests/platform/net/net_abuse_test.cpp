@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -163,6 +166,40 @@ TEST(NetAbuse, AConnectFloodOfHalfOpenPeersDoesNotKeepARealClientOut) {
     flood.clear();
     ASSERT_TRUE(net.Until([&] { return net.server->handshakesInProgress() == 0; }, 60)) << "half-open slots stay taken";
     EXPECT_EQ(real.phase(), NetClient::Phase::Joined);
+}
+
+// ENet stops reading its socket at a zero-byte datagram: a few hundred a second from anyone
+// once kept new players out, and a thousand dropped the players in the game.
+TEST(NetAbuse, EmptyDatagramsNeitherKeepNewPlayersOutNorDropThoseIn) {
+    Loopback net;
+    net.Serve();
+    NetClient& in = net.Join();
+    in.SetOwnState(At(10));
+    ASSERT_TRUE(net.Until([&] { return in.phase() == NetClient::Phase::Joined && HostState(*net.server, *in.player()); }));
+    const ObjectId own = *in.player();
+
+    const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(udp, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(net.server->port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    net.alsoPoll.push_back([&] {
+        for (int i = 0; i < 30; ++i) sendto(udp, "", 0, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);  // 1,800 a second
+    });
+    net.Frames(30);
+    NetClient& joining = net.Join();
+    joining.SetOwnState(At(20));
+    float x = 10;
+    for (int frame = 0; frame < 300 && !(joining.phase() == NetClient::Phase::Joined && HostState(*net.server, own)->position[0] > 15); ++frame) {
+        in.SetOwnState(At(x += 0.1f));
+        net.Frame();
+    }
+    EXPECT_EQ(joining.phase(), NetClient::Phase::Joined) << joining.endReason();
+    EXPECT_EQ(in.phase(), NetClient::Phase::Joined) << in.endReason();
+    EXPECT_GT(HostState(*net.server, own)->position[0], 15.0f) << "the state of the player in the game stopped reaching the host";
+    EXPECT_EQ(net.server->playerCount(), 2u);
+    close(udp);
 }
 
 TEST(NetAbuse, AHostThatSendsNonsenseCannotGrowAClientOrEndItsSession) {

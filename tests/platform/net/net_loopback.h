@@ -19,6 +19,7 @@ inline NetConfig LoopbackConfig() {
     NetConfig c;
     c.port = 0;
     c.peersPerAddress = 32;  // everyone here comes from 127.0.0.1
+    c.idleSeconds = 600;     // most tests' clients send no state; the idle test sets its own
     return c;
 }
 

@@ -161,6 +161,30 @@ TEST_F(NetSessionTest, ASilentClientTimesOutAndItsObjectGoes) {
     ASSERT_TRUE(net.Until([&] { return net.server->playerCount() == 1 && talker.Objects().size() == 1; }));
 }
 
+// Idle peers that never sent a state once took every seat, and the next player was told the
+// game is full.
+TEST_F(NetSessionTest, PlayersWhoseCarsSendNothingAreDroppedAndFreeTheirSeats) {
+    net.server.reset();
+    net.config.maxPlayers = 2;
+    net.config.idleSeconds = 1.0;
+    net.Serve();
+    NetClient& driving = net.Join();
+    NetClient& idle = net.Join();
+    driving.SetOwnState(At(3, 4));
+    ASSERT_TRUE(net.Until([&] { return net.AllJoined(); }));
+    net.Frames(150);  // 2.5 s of game time, state going out all along from the first
+    EXPECT_EQ(idle.phase(), NetClient::Phase::Ended);
+    EXPECT_EQ(idle.endReason(), "dropped for sending nothing");
+    EXPECT_EQ(driving.phase(), NetClient::Phase::Joined);
+    EXPECT_EQ(net.server->playerCount(), 1u);
+
+    NetClient& next = net.Join();
+    next.SetOwnState(At(5, 6));
+    ASSERT_TRUE(net.Until([&] { return next.phase() != NetClient::Phase::Connecting; }));
+    EXPECT_EQ(next.phase(), NetClient::Phase::Joined) << next.endReason();
+    EXPECT_EQ(net.server->playerCount(), 2u);
+}
+
 TEST(NetSessionStart, AddressesThatAreNotIpv4NumbersAreRefusedWithoutALookup) {
     NetConfig c;
     for (const char* address : {"", "game.example.com", "1234", "::1", "300.1.1.1"}) {

@@ -160,7 +160,9 @@ TEST_P(PreferenceStoreTest, EntriesComeInByteOrderOfTheKeys) {
 
 TEST(PreferenceStoreFile, EveryChangeSurvivesReopening) {
     test::TempDir dir;
-    const std::string path = dir.File("nested/folder/prefs.db");  // folders are created
+    // The player's own data folder is made with its parents (a named path's folder is not).
+    test::ScopedEnv dataDir("TORVEX_DATA_DIR", dir.File("nested/folder"));
+    const std::string path = PreferenceStore::DefaultPath();
     {
         PreferenceStore store = test::OpenStore(path);
         ASSERT_TRUE(store.persistent());
@@ -316,6 +318,8 @@ TEST(PreferenceStoreFile, AFileThatCannotBeUsedFailsTheOpenAndIsLeftAlone) {
     } cases[] = {
         {"a folder where the file should be", dir.File("folder.db"), "folder.db (a folder, not a regular file)"},
         {"a file where its folder should be", dir.File("plain/prefs.db"), "plain/prefs.db"},
+        // Once made with its folders and used; only the player's own data folder is made.
+        {"a folder that is not there", dir.File("nx/a/b/p.db"), "nx/a/b/p.db (its folder does not exist)"},
         {"no name: SQLite would keep a throwaway file", "", "no store file named"},
         {"the in-memory name", ":memory:", "no store file named"},
         {"a read-only file", dir.File("locked.db"), "read-only"},
@@ -336,6 +340,7 @@ TEST(PreferenceStoreFile, AFileThatCannotBeUsedFailsTheOpenAndIsLeftAlone) {
         EXPECT_FALSE(std::filesystem::exists("/dev/null-journal")) << "nothing is made beside a device";
     }
     EXPECT_EQ(test::ReadBytes(dir.File("plain")), "not a folder");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nx"))) << "a named path's folder was made";
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
                 std::function<ServeSignal()> wait = [] { return ServeSignal::Stop; }) {
         std::ostringstream out, err;
         CommandContext context{
-            .open = [this](const std::string& database) -> Result<std::unique_ptr<Storage>> {
+            .open = [this](const std::string& database, StoreOpening) -> Result<std::unique_ptr<Storage>> {
                 opened_.push_back(database);
                 return std::unique_ptr<Storage>(std::make_unique<Borrowed>(store_));
             },
@@ -154,6 +154,7 @@ TEST_F(Commands, InitMakesTheGameKeyFileAndAFirstChallengeOnce) {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("raceweb-init-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::string keyFile = (folder / "sub" / "raceweb.key").string();
+    std::filesystem::create_directories(folder / "sub");  // a named path's folder must exist
 
     Run first = Command({"init", "--key-file", keyFile});
     ASSERT_EQ(first.status, 0) << first.err;

@@ -6,6 +6,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "raceweb/lap_lengths.h"
@@ -58,6 +62,67 @@ TEST_P(RacewebProgram, ServesWithAKeyItAddedAndStopsOnSigterm) {
     EXPECT_NE(served.err.find("GET /api/challenge/data 200 127.0.0.1"), std::string::npos) << served.err;
     EXPECT_NE(served.err.find("POST /api/challenge 200 127.0.0.1"), std::string::npos) << served.err;
     EXPECT_EQ(served.err.find(key), std::string::npos) << "the key stays out of the log";
+}
+
+// After rm of the SQLite files the service went on answering stored:true, and a restart made
+// an empty store where the old one was expected (every call then 401).
+TEST_P(RacewebProgram, AStoreDeletedWhileServingIsNoticedAndNotMadeAfresh) {
+    if (GetParam() != "sqlite") GTEST_SKIP() << "a file store's case";
+    std::string key = AddKey("game");
+    ASSERT_EQ(Run({"challenge", "set", "--id", "Spring", "--track", "MonacoGP"}).status, 0);
+    Serve();
+    ASSERT_FALSE(address_.empty()) << Served().err;
+    auto report = [&](int64_t extraMs) {
+        return Fetch("POST", Url("/api/challenge"),
+                     "challenge_id=Spring&track=MonacoGP&username=Ana&user_number=0042&time=" +
+                         std::to_string(*raceweb::MinLapMs("MonacoGP") + extraMs),
+                     {"Authorization: " + key});
+    };
+    ASSERT_EQ(report(5000).status, 200);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((database_ + suffix).c_str());
+    for (int i = 0; i < 10; ++i) {
+        HttpReply reply = report(4000 - i);
+        EXPECT_EQ(reply.status, 503) << reply.body;
+        EXPECT_EQ(reply.body.find("\"stored\":true"), std::string::npos) << reply.body;
+    }
+    kill(serve_, SIGTERM);
+    ProgramOutput served = Served();
+    EXPECT_NE(served.err.find("deleted or replaced"), std::string::npos) << served.err;
+
+    Serve();
+    ASSERT_TRUE(address_.empty()) << "serve made a new store";
+    served = Run({"serve", "--listen", "127.0.0.1:0"});  // ends at once, as the one above did
+    EXPECT_EQ(served.status, 1);
+    EXPECT_NE(served.err.find("there is no store at " + database_), std::string::npos) << served.err;
+    EXPECT_FALSE(std::filesystem::exists(database_));
+    EXPECT_EQ(Run({"key", "list"}).status, 1) << "only init makes a store";
+    EXPECT_FALSE(std::filesystem::exists(database_));
+}
+
+// Named paths whose folders were not there were made and used, and the command said nothing.
+TEST_P(RacewebProgram, ANamedPathWhoseFolderIsNotThereIsRefusedAndNothingIsMade) {
+    if (GetParam() != "sqlite") GTEST_SKIP() << "a file store's case";
+    const std::string there = database_;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string database;
+        std::string missing;  ///< the folder that must stay missing
+    } cases[] = {
+        {"serve on a store in a missing folder", {"serve", "--listen", "127.0.0.1:0"}, folder_ + "/ny/q/x.sqlite", folder_ + "/ny"},
+        {"init on a store in a missing folder", {"init", "--key-file", folder_ + "/k"}, folder_ + "/nx/a/b.sqlite", folder_ + "/nx"},
+        {"init with its key file in a missing folder", {"init", "--key-file", folder_ + "/nz/w/k"}, there, folder_ + "/nz"},
+    };
+    for (const Case& c : cases) {
+        database_ = c.database;
+        ProgramOutput run = Run(c.args);
+        EXPECT_EQ(run.status, 1) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find("does not exist"), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(c.missing)) << c.what;
+    }
+    database_ = there;
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/k")) << "init went on after refusing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RacewebProgram, BothStores(),

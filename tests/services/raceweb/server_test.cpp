@@ -259,6 +259,23 @@ TEST_F(RaceService, OpenRoutesAndPathsAsTheGameWritesThem) {
         EXPECT_EQ(service.Handle({"GET", path, kGameKey, "", "127.0.0.1"}).status, 200) << path;
 }
 
+// HEAD got 405 on the GET routes; a server that answers GET answers HEAD.
+TEST_F(RaceService, HeadAnswersEveryGetRouteAsGetWouldWithoutTheBody) {
+    for (const char* path : {"/api/challenge/data", "/api/servers", "/ip", "/serverinfo", "/results"}) {
+        const HttpReply get = Get(path), head = Fetch("HEAD", Url(path), "", {Auth(kGameKey)});
+        EXPECT_EQ(head.status, 200) << path << ": " << head.error;
+        EXPECT_EQ(head.status, get.status) << path;
+        EXPECT_EQ(head.Header("Content-Length"), std::to_string(get.body.size())) << path;
+        EXPECT_EQ(head.Header("Content-Type"), get.Header("Content-Type")) << path;
+        EXPECT_TRUE(head.body.empty()) << path;
+    }
+    EXPECT_EQ(Fetch("HEAD", Url("/api/challenge/data")).status, 401) << "HEAD needs the key as GET does";
+    const HttpReply post = Fetch("HEAD", Url("/api/challenge"), "", {Auth(kGameKey)});
+    EXPECT_EQ(post.status, 405);
+    EXPECT_EQ(post.Header("Allow"), "POST");
+    EXPECT_EQ(Fetch("DELETE", Url("/ip")).Header("Allow"), "GET, HEAD");
+}
+
 TEST_F(RaceService, NoChallengeAndLostStorageAreTheOnlyNon200Answers) {
     MemoryStorage empty;
     ASSERT_TRUE(empty.AddKey("game", HashApiKey(kGameKey), now_));

@@ -289,6 +289,7 @@ TEST_P(StoreTest, TwoStoresCreatingTheTablesAtOnceBothOpen) {
         ASSERT_TRUE(address) << address.error();
         fresh = *address;
     } else {
+        std::filesystem::create_directories(folder_ + "/fresh");
         fresh = folder_ + "/fresh/raceweb.db";
     }
     constexpr int kStores = 4;

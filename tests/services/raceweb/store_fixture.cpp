@@ -19,6 +19,7 @@ void StoreTest::SetUp() {
         ASSERT_TRUE(address) << address.error();
         database_ = *address;
     } else {
+        std::filesystem::create_directories(folder_ + "/data");
         database_ = folder_ + "/data/raceweb.db";
     }
     store_ = OpenAgain();

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh store of either kind for one test: "sqlite" (a file in a new temporary folder,
-// under a folder that does not exist yet) or "postgresql" (a new database on the program's
+// A fresh store of either kind for one test: "sqlite" (a new file in a folder of a new
+// temporary folder) or "postgresql" (a new database on the program's
 // scratch server; the case is skipped, saying why, where no server can run).
 
 #include <gtest/gtest.h>

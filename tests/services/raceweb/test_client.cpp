@@ -1,7 +1,12 @@
 #include "services/raceweb/test_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace torvex::raceweb {
 namespace {
@@ -19,6 +24,44 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* out) {
 }
 
 }  // namespace
+
+int RawReply::StatusLines() const {
+    int count = 0;
+    for (std::size_t at = bytes.find("HTTP/1."); at != std::string::npos; at = bytes.find("HTTP/1.", at + 1))
+        count += at == 0 || bytes[at - 1] == '\n';
+    return count;
+}
+
+RawReply RawExchange(uint16_t port, const std::string& bytes, double waitS) {
+    RawReply reply;
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) close(fd);
+        return reply;
+    }
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(waitS * 1000)) <= 0) break;
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            reply.closed = true;
+            break;
+        }
+        reply.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return reply;
+}
 
 std::string HttpReply::Header(const std::string& name) const {
     for (const std::string& line : headers) {
@@ -53,6 +96,8 @@ HttpReply Fetch(const std::string& method, const std::string& url, const std::st
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    } else if (method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }

@@ -31,7 +31,7 @@ inline enet_uint32 EndData(EndReason reason, uint16_t version = 0) {
 }
 inline EndReason EndDataReason(enet_uint32 data) {
     const auto r = static_cast<uint8_t>(data & 0xff);
-    return r <= static_cast<uint8_t>(EndReason::Left) ? static_cast<EndReason>(r) : EndReason::None;
+    return r <= static_cast<uint8_t>(EndReason::Idle) ? static_cast<EndReason>(r) : EndReason::None;
 }
 inline uint16_t EndDataVersion(enet_uint32 data) { return static_cast<uint16_t>(data >> 8); }
 
@@ -39,6 +39,12 @@ inline uint16_t EndDataVersion(enet_uint32 data) { return static_cast<uint16_t>(
 inline WireCounts Counts(const ENetHost& host) {
     return {host.totalSentData, host.totalReceivedData, host.totalSentPackets, host.totalReceivedPackets};
 }
+
+/// One enet_host_service() call that does not wait, past empty datagrams. ENet stops reading
+/// its socket at a zero-byte datagram, so a stream of them would hold back every real one:
+/// they are taken off the socket here first, and the library is asked again while datagrams
+/// are still waiting. Returns as enet_host_service() does.
+int ServiceHost(ENetHost* host, ENetEvent* event);
 
 /// Queues one message to `peer`.
 void Send(ENetPeer* peer, const Message& message, bool reliable);
