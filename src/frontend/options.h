@@ -8,6 +8,7 @@
 // closes.
 
 #include <string>
+#include <string_view>
 
 #include "platform/engine/component.h"
 #include "platform/ui/widgets.h"
@@ -66,8 +67,9 @@ private:
     void CheckMarks();
     void CameraRigs(int camera);
     void ChooseSteering(bool byTouch);
-    /// The stored rate of a method.
-    float StoredRate(bool byTouch) const;
+    static std::string_view RateKey(bool byTouch);
+    /// The method's stored rate into the slider, the caption and `valueSteeringRate`.
+    void ShowRate(bool byTouch);
     bool InOptionsScene() const;
     Dot_Truck_Controller* playerCar() const;
 

@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresTheRateReadAtStart) {
+TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresTheRateItShows) {
     ToMainMenu();
     ASSERT_TRUE(ui.Press("Options"));
     ASSERT_TRUE(ui.Expect("Options"));
@@ -57,12 +57,13 @@ TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresThe
     EXPECT_FALSE(o.damage->isOn());
     EXPECT_FALSE(o.sound->isOn());
     EXPECT_EQ(o.sliderSteeringRate->value(), 1.0f) << "the slider keeps its own value";
-    EXPECT_EQ(o.textSteeringRate->text, "") << "no caption until the slider moves";
+    // Once the slider had no caption in button mode, and the store got 0 under it.
+    EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 1") << "the caption from the start";
     EXPECT_TRUE(prefs.Entries().empty()) << "opening stores nothing";
     ASSERT_TRUE(ui.Press("Back"));
     EXPECT_TRUE(ui.Expect("MainMenu"));
     ASSERT_TRUE(prefs.HasKey(prefkeys::kSteeringRateTouch));
-    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 0.0f) << "the rate read at start";
+    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 1.0f) << "the rate the slider shows";
     EXPECT_EQ(MusicObjects(), 1) << "the old music went; the main menu made its own";
 }
 
@@ -100,7 +101,7 @@ TEST_F(OptionsScreen, OnTheScreenEachHandlerIsStoredAndTheMusicStays) {
         {"the slider", [&] { o.sliderSteeringRate->SetValue(0.75f); },
          [&] {
              EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 0.75");
-             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 1.5f) << "stored only on the way out";
+             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 0.75f) << "stored as it moves";
          }},
     };
     for (const Step& s : steps) {
@@ -111,6 +112,57 @@ TEST_F(OptionsScreen, OnTheScreenEachHandlerIsStoredAndTheMusicStays) {
     ASSERT_TRUE(ui.Press("Back"));
     EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 0.75f);
     EXPECT_FALSE(prefs.HasKey(prefkeys::kSteeringRateTouch)) << "only the method in use";
+}
+
+// Once a tilt rate set to 1.17 came back as 0.5 after a restart: the store held 0, a
+// method never stored, while the slider showed its lowest end.
+TEST_F(OptionsScreen, TheRateTheSliderShowsIsTheOneStoredAndComesBackAfterARestart) {
+    struct Case {
+        const char* what;
+        std::function<void(Options&)> set;  // what the player does before leaving
+        bool back;                          // left by Back, or the game closed
+        bool touch;                         // the method it ends in
+        float rate;                         // shown, stored and shown again
+    } cases[] = {
+        {"tilt chosen on a fresh store, then the slider to 1.17, Back",
+         [](Options& o) {
+             o.SelectGyro();
+             o.sliderSteeringRate->SetValue(1.17f);
+         },
+         true, false, 1.17f},
+        {"the same, the game closed without Back",
+         [](Options& o) {
+             o.SelectGyro();
+             o.sliderSteeringRate->SetValue(1.17f);
+         },
+         false, false, 1.17f},
+        {"tilt chosen and left as it came", [](Options& o) { o.SelectGyro(); }, true, false, 1.0f},
+        {"buttons: the slider to its low end", [](Options& o) { o.sliderSteeringRate->SetValue(0.1f); }, false, true,
+         0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteAll();
+        ToMainMenu();
+        ASSERT_TRUE(ui.Press("Options"));
+        Options& o = Screen<Options>();
+        c.set(o);
+        EXPECT_EQ(o.steeringRate(), o.sliderSteeringRate->value()) << "what is held is what shows";
+        EXPECT_EQ(o.textSteeringRate->text, Options::RateCaption(c.rate));
+        if (c.back) {
+            ASSERT_TRUE(ui.Press("Back"));
+        }
+        const std::string_view key = c.touch ? prefkeys::kSteeringRateTouch : prefkeys::kSteeringRateGyro;
+        ASSERT_TRUE(prefs.HasKey(key));
+        EXPECT_FLOAT_EQ(prefs.GetFloat(key), c.rate);
+        // The next run of the game.
+        ToMainMenu();
+        ASSERT_TRUE(ui.Press("Options"));
+        Options& again = Screen<Options>();
+        EXPECT_EQ(again.touchSteering(), c.touch);
+        EXPECT_FLOAT_EQ(again.sliderSteeringRate->value(), c.rate);
+        EXPECT_EQ(again.textSteeringRate->text, Options::RateCaption(c.rate));
+    }
 }
 
 class RaceOptions : public testing::GameContext {
@@ -205,7 +257,7 @@ TEST_F(RaceOptions, EachOptionIsStoredAndAppliedToTheRaceAtOnce) {
          [&] {
              EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 1.25");
              EXPECT_EQ(car->storedSteeringRate(), 1.25f) << "given to the car at once";
-             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 0.75f);
+             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 1.25f) << "stored as it moves";
          }},
     };
     for (const Step& s : steps) {
