@@ -43,6 +43,10 @@ void ChallengeMenu::Start() {
     if (id) id->text = "ID: " + prefs.GetString(prefkeys::kChallengeUserId);
     if (username && prefs.HasKey(prefkeys::kChallengeUsername))
         username->SetText(prefs.GetString(prefkeys::kChallengeUsername));
+    if (joinNotice) {
+        joinNotice->text = "";
+        if (username) username->onValueChanged.AddListener([this](const std::string&) { joinNotice->text = ""; });
+    }
 }
 
 Routine ChallengeMenu::FetchChallenge() {
@@ -75,7 +79,11 @@ bool ChallengeMenu::ShowChallenge(ChallengeData data) {
 }
 
 void ChallengeMenu::Join() {
-    if (!challenge || !username || username->text().empty()) return;
+    const char* why = !challenge ? kNoChallenge : !username || username->text().empty() ? kNoName : nullptr;
+    if (why) {
+        if (joinNotice) joinNotice->text = why;
+        return;
+    }
     auto& prefs = PlayerPrefs();
     prefs.SetInt(prefkeys::kTipoCarrera, RaceType::Challenge);
     prefs.SetString(prefkeys::kChallengeTrack, challenge->track);

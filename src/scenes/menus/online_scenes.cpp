@@ -77,6 +77,7 @@ void BuildChallenge(Scene& scene) {
     menu.id = &AddText(canvas, "PlayerNumber", "", Centred(420, 80, 640, 60), 42, Text::Align::Left);
     AddButton(canvas, "Join", "Join", Centred(420, -40, 640, 100), menu, &ChallengeMenu::Join);
     AddButton(canvas, "SeeResults", "Results", Centred(420, -160, 640, 90), menu, &ChallengeMenu::SeeResults);
+    menu.joinNotice = &AddText(canvas, "JoinNotice", "", Centred(420, -255, 700, 56), 36, Text::Align::Center, kWarning);
     AddButton(canvas, "sendDataTest", "Send a test lap", {1, 0, 1, 0, -60, 60, 420, 80}, menu,
               &ChallengeMenu::sendDataTest)
         .color = kMuted;
