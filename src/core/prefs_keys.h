@@ -33,6 +33,9 @@ inline constexpr std::string_view kSound = "Sound";                          ///
 inline constexpr std::string_view kCoins = "Coins";              ///< int: the coin balance
 inline constexpr std::string_view kSkin = "Skin";                ///< int: car number 1..53
 inline constexpr std::string_view kOneYear2019 = "OneYear2019";  ///< string: gift claimed marker
+/// int: car number 1..53 the garage showed when it opened the coin screen, shown again on the
+/// way back (owned or not, unlike kSkin); gone once shown
+inline constexpr std::string_view kGarageCar = "GarageCar";
 
 // Championship.
 inline constexpr std::string_view kChamp = "CHAMP";                ///< int: 1 running, 2 finished and paid
