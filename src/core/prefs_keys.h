@@ -28,6 +28,10 @@ inline constexpr std::string_view kSteeringRateTouch = "SteeringRateTouch";  ///
 inline constexpr std::string_view kSteeringRateGyro = "SteeringRateGyro";    ///< float
 inline constexpr std::string_view kDamage = "Damage";                        ///< int: exactly 1 means on
 inline constexpr std::string_view kSound = "Sound";                          ///< int: exactly 1 means on
+inline constexpr std::string_view kMusicVolume = "MusicVolume";      ///< float: 0..1, 1 when absent
+inline constexpr std::string_view kEffectsVolume = "EffectsVolume";  ///< float: 0..1, 1 when absent
+/// int: exactly 1: the race's driving buttons always on screen; else from the first touch
+inline constexpr std::string_view kTouchButtons = "TouchButtons";
 
 // Garage and coins.
 inline constexpr std::string_view kCoins = "Coins";              ///< int: the coin balance
