@@ -3,6 +3,7 @@
 #include "frontend/options.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/race_controls_art.h"
+#include "scenes/sound_panel.h"
 
 namespace torvex {
 
@@ -79,6 +80,7 @@ Options& BuildOptionsPanel(GameObject& parent, const std::array<GameObject*, 4>&
     options.sound = toggle("SoundToggle", "Sound and music", 300, &Options::Sounds);
 
     AddButton(panel, "Back", "Back", Centred(0, -385, 300, 90), options, &Options::Back, true);
+    BuildSoundPage(panel, inRace);
     scene.AddVisuals(race_art::RegisterRaceControlArt);
     if (inRace) panel.SetActive(false);
     return options;

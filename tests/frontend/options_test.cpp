@@ -12,8 +12,10 @@
 #include "frontend/options.h"
 #include "frontend/options_canvas.h"
 #include "frontend/race_keys.h"
+#include "frontend/sound_options.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/virtual_input.h"
+#include "platform/ui/widgets.h"
 #include "race/dot_truck_controller.h"
 #include "race/pause_control.h"
 #include "race/pit_sounds.h"
@@ -165,6 +167,53 @@ TEST_F(OptionsScreen, TheRateTheSliderShowsIsTheOneStoredAndComesBackAfterAResta
     }
 }
 
+TEST_F(OptionsScreen, TheSoundPageSetsEachVolumeAndTheButtonsAndBackShowsTheOptionsAgain) {
+    ToMainMenu();
+    ASSERT_TRUE(ui.Press("Options"));
+    Options& o = Screen<Options>();
+    SoundOptions& sound = Screen<SoundOptions>();
+    EXPECT_EQ(sound.musicCaption->text, "Music volume: 100%") << "a fresh store plays at full volume";
+    EXPECT_FALSE(sound.touchButtons->isOn());
+    ASSERT_TRUE(ui.Press("SoundOptions"));
+    EXPECT_TRUE(sound.page->activeInHierarchy());
+    EXPECT_FALSE(o.sliderSteeringRate->visible()) << "the options' own widgets make way";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string_view key;
+        float stored;
+        AudioBus bus;
+        const char* caption;
+    } steps[] = {
+        {"music to 30%", [&] { sound.musicVolume->SetValue(0.3f); }, prefkeys::kMusicVolume, 0.3f, AudioBus::Music,
+         "Music volume: 30%"},
+        {"effects off", [&] { sound.effectsVolume->SetValue(0); }, prefkeys::kEffectsVolume, 0, AudioBus::Effects,
+         "Effects volume: 0%"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.act();
+        EXPECT_FLOAT_EQ(prefs.GetFloat(st.key), st.stored);
+        EXPECT_FLOAT_EQ(BusVolume(st.bus), st.stored) << "heard at once";
+        EXPECT_EQ((st.bus == AudioBus::Music ? sound.musicCaption : sound.effectsCaption)->text, st.caption);
+    }
+    EXPECT_FALSE(prefs.HasKey(prefkeys::kSound)) << "the master switch is the first page's";
+    sound.touchButtons->SetIsOn(true);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kTouchButtons), 1);
+    ASSERT_TRUE(ui.Press("SoundBack"));
+    EXPECT_FALSE(sound.page->activeInHierarchy());
+    EXPECT_TRUE(o.sliderSteeringRate->visible());
+    EXPECT_EQ(o.checkCam1->activeSelf(), true) << "the marks as they were";
+    EXPECT_EQ(o.checkCam2->activeSelf(), false);
+    // The next run: the mix takes the stored volumes before anything plays.
+    SetBusVolume(AudioBus::Music, 1);
+    SoundOptions::ApplyStoredVolumes();
+    EXPECT_FLOAT_EQ(BusVolume(AudioBus::Music), 0.3f);
+    EXPECT_FLOAT_EQ(BusVolume(AudioBus::Effects), 0);
+    SetBusVolume(AudioBus::Music, 1);
+    SetBusVolume(AudioBus::Effects, 1);
+}
+
 class RaceOptions : public testing::GameContext {
 protected:
     const RaceParts* race = nullptr;
@@ -272,6 +321,57 @@ TEST_F(RaceOptions, EachOptionIsStoredAndAppliedToTheRaceAtOnce) {
     EXPECT_FALSE(race->pause->optionsPanel->activeSelf());
     EXPECT_TRUE(race->pause->pauseMenu->activeSelf()) << "back to the pause menu, still paused";
     EXPECT_TRUE(PauseControl::isPause);
+}
+
+// Once the driving buttons covered a fifth of a desktop's screen, with no way to hide them.
+TEST_F(RaceOptions, TheDrivingButtonsShowOnlyOnATouchScreenOrWhenAskedFor) {
+    struct Case {
+        const char* what;
+        int always;     // "TouchButtons" stored, -1 none
+        bool touched;   // a finger touched the screen
+        bool shown;
+    } cases[] = {
+        {"keys or a pad drive", -1, false, false},
+        {"the first touch", -1, true, true},
+        {"always, by the option", 1, false, true},
+        {"the option off", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteAll();
+        Input().Reset();
+        if (c.always >= 0) prefs.SetInt(prefkeys::kTouchButtons, c.always);
+        LoadRace(2);
+        const OptionsCanvas& layout = *race->layout;
+        EXPECT_EQ(TouchPads(layout), "11111") << "the method's set is chosen either way";
+        if (c.touched) {
+            EXPECT_FALSE(layout.padsShown()) << "before the touch";
+            Input().NoteTouchScreen();
+            Frames(1);
+        }
+        EXPECT_EQ(layout.padsShown(), c.shown);
+        EXPECT_EQ(layout.aceleradorNormal->GetComponent<AxisButton>()->visible(), c.shown);
+        // Keys drive the same either way.
+        Hold(axes::kVertical, 1);
+        Frames(2);
+        EXPECT_EQ(car->motorDemand(), car->maxMotorTorque);
+        Hold(axes::kVertical, 0);
+    }
+    // The option from the race's own panel takes effect at once.
+    prefs.DeleteAll();
+    Input().Reset();
+    LoadRace(2);
+    OpenPanel();
+    ASSERT_FALSE(race->layout->padsShown());
+    SoundOptions* sound = race->options->GetComponent<SoundOptions>();
+    ASSERT_NE(sound, nullptr);
+    sound->Open();
+    sound->touchButtons->SetIsOn(true);
+    EXPECT_TRUE(race->layout->padsShown());
+    sound->touchButtons->SetIsOn(false);
+    EXPECT_FALSE(race->layout->padsShown());
+    sound->Back();
+    EXPECT_TRUE(race->pause->optionsPanel->activeSelf()) << "the options are still up over the pause menu";
 }
 
 TEST_F(RaceOptions, TheDrivingButtonsFollowTheMethodExactly) {

@@ -49,6 +49,7 @@ void AddMusic(Scene& scene) {
     auto& g = scene.CreateObject(std::string(objects::kMusic));
     auto& source = g.AddComponent<AudioSource>();
     source.clip = synth::MenuMusicClip();
+    source.bus = AudioBus::Music;
     source.loop = true;
     source.playOnAwake = true;
     g.AddComponent<Music>();
