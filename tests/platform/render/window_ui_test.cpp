@@ -376,27 +376,29 @@ TEST_F(WindowUi, AFingerTapPressesAButtonAndTakesTheFocus) {
     EXPECT_EQ(clicks_.size(), 1u) << "nothing else pressed";
 }
 
-TEST_F(WindowUi, EnterOpensAFieldForTypingAndClosesIt) {
+/// The row with a name field over it, holding `held`; what ends its edit goes to `ended`.
+InputField* NameRow(Runtime& rt, std::map<std::string, int>& clicks, std::string& ended, const char* held = "") {
     InputField* field = nullptr;
-    std::string ended;
-    rt_.scenes().Register("Name", [&](Scene& s) {
-        BuildRow(s, clicks_);
+    rt.scenes().Register("Name", [&](Scene& s) {
+        BuildRow(s, clicks);
         field = &s.CreateObject("Name").AddComponent<InputField>();
         field->rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 350, 600, 100};
-        field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
+        field->SetText(held);
+        field->onEndEdit.AddListener([&ended](const std::string& t) { ended = t; });
     });
-    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Name"));
+    EXPECT_TRUE(rt.scenes().LoadSceneNow("Name"));
+    return field;
+}
+
+TEST_F(WindowUi, EnterOpensAFieldForTypingAndClosesIt) {
+    std::string ended;
+    InputField* field = NameRow(rt_, clicks_, ended);
     Frames(3);
     ASSERT_EQ(Focused(), "Name") << "topmost";
     TapKey(SDL_SCANCODE_RETURN);
     Frames(2);
     ASSERT_TRUE(nav_.textEditing());
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window_->sdlWindow()));
-    SDL_strlcpy(e.text.text, "Ana", sizeof(e.text.text));
-    SDL_PushEvent(&e);
-    Frames(2);
+    TypeText("Ana");
     // Typing: the arrows move the caret, not the focus.
     TapKey(SDL_SCANCODE_DOWN);
     EXPECT_EQ(Focused(), "Name");
@@ -447,16 +449,8 @@ TEST_F(WindowUi, ASliderFollowsADragFromItsKnobAtEitherEnd) {
 
 // Once the focused name field showed the ring but dropped what was typed until clicked.
 TEST_F(WindowUi, AFocusedFieldTakesTypingWithoutAClick) {
-    InputField* field = nullptr;
     std::string ended;
-    rt_.scenes().Register("Name", [&](Scene& s) {
-        BuildRow(s, clicks_);
-        field = &s.CreateObject("Name").AddComponent<InputField>();
-        field->rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 350, 600, 100};
-        field->SetText("Bo");
-        field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
-    });
-    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Name"));
+    InputField* field = NameRow(rt_, clicks_, ended, "Bo");
     Frames(3);
     ASSERT_EQ(Focused(), "Name") << "topmost";
     ASSERT_FALSE(nav_.textEditing());
