@@ -7,6 +7,7 @@
 #include "core/names.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/engine_note.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
@@ -52,7 +53,10 @@ void CarEngine::Start() {
 void CarEngine::FixedUpdate() {
     lapCounter.Advance(time().fixedDeltaTime);
     Sensors();
-    if (luz && luz->lit()) return;
+    if (luz && luz->lit()) {
+        EngineSound();  // idling on the grid: heard at its distance, like any other time
+        return;
+    }
     ApplySteer();
     Drive();
     CheckWaypointDistance();
@@ -180,10 +184,12 @@ void CarEngine::EngineSound() {
     }
     GameObject* player = FindObject(objects::kPlayerCar);
     float d = player ? Distance(transform().position(), player->transform().position()) : 1e9f;
-    pitch = currentSpeed / maxSpeedSound + 0.1f;
+    const float throttle = maxMotorTorque > 0 ? wheelRL->motorTorque / maxMotorTorque : 0.0f;
+    const EngineNote note = EngineNoteFor(currentSpeed / maxSpeedSound, throttle);
+    pitch = note.pitch;
     audio->enabled = true;
     audio->SetPitch(pitch);
-    audio->SetVolume(d > 0 ? std::min(1.0f, 2.0f / d) : 1.0f);
+    audio->SetVolume(note.volume * (d > 0 ? std::min(1.0f, 2.0f / d) : 1.0f));
 }
 
 void CarEngine::OnTriggerEnter(Collider& other) {

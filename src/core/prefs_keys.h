@@ -35,11 +35,18 @@ inline constexpr std::string_view kQualityShadows = "QualityShadows";           
 inline constexpr std::string_view kQualityAntiAliasing = "QualityAntiAliasing";  ///< int: samples 1, 2, 4
 inline constexpr std::string_view kQualityDrawDistance = "QualityDrawDistance";  ///< float: m, 400, 800, 1500
 inline constexpr std::string_view kQualityScenery = "QualityScenery";            ///< float: 0.25, 0.5, 1
+inline constexpr std::string_view kMusicVolume = "MusicVolume";      ///< float: 0..1, 1 when absent
+inline constexpr std::string_view kEffectsVolume = "EffectsVolume";  ///< float: 0..1, 1 when absent
+/// int: exactly 1: the race's driving buttons always on screen; else from the first touch
+inline constexpr std::string_view kTouchButtons = "TouchButtons";
 
 // Garage and coins.
 inline constexpr std::string_view kCoins = "Coins";              ///< int: the coin balance
 inline constexpr std::string_view kSkin = "Skin";                ///< int: car number 1..53
 inline constexpr std::string_view kOneYear2019 = "OneYear2019";  ///< string: gift claimed marker
+/// int: car number 1..53 the garage showed when it opened the coin screen, shown again on the
+/// way back (owned or not, unlike kSkin); gone once shown
+inline constexpr std::string_view kGarageCar = "GarageCar";
 
 // Championship.
 inline constexpr std::string_view kChamp = "CHAMP";                ///< int: 1 running, 2 finished and paid

@@ -50,6 +50,10 @@ void ChallengeMenu::Start() {
         ghost->SetIsOnWithoutNotify(prefs.GetInt(prefkeys::kChallengeGhost) == 1);
         ghost->onValueChanged.AddListener([this](bool on) { SetGhost(on); });
     }
+    if (joinNotice) {
+        joinNotice->text = "";
+        if (username) username->onValueChanged.AddListener([this](const std::string&) { joinNotice->text = ""; });
+    }
 }
 
 void ChallengeMenu::SetGhost(bool on) {
@@ -138,7 +142,11 @@ bool ChallengeMenu::ShowChallenge(ChallengeData data) {
 }
 
 void ChallengeMenu::Join() {
-    if (!challenge || !username || username->text().empty()) return;
+    const char* why = !challenge ? kNoChallenge : !username || username->text().empty() ? kNoName : nullptr;
+    if (why) {
+        if (joinNotice) joinNotice->text = why;
+        return;
+    }
     auto& prefs = PlayerPrefs();
     prefs.SetInt(prefkeys::kTipoCarrera, RaceType::Challenge);
     prefs.SetString(prefkeys::kChallengeTrack, challenge->track);

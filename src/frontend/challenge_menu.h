@@ -26,11 +26,16 @@ public:
     GameObject* loading_text = nullptr;  ///< shown until the challenge has arrived
     Toggle* ghost = nullptr;             ///< race against the record holder's lap as a ghost
     std::string replays;                 ///< the replays folder the record's ghost is saved in
+    Text* joinNotice = nullptr;  ///< why Join did nothing, until the name changes; may be unset
+
+    static constexpr const char* kNoName = "Type your name first";
+    static constexpr const char* kNoChallenge = "The challenge has not arrived yet";
 
     /// Fetches the challenge, and shows the player number (drawn once and stored) and name.
     void Start() override;
 
-    /// Stores the challenge keys and loads its circuit; nothing without a challenge or a name.
+    /// Stores the challenge keys and loads its circuit; without a challenge or a name, nothing
+    /// but the reason on screen.
     void Join();
     /// The challenge results page, in the system browser.
     void SeeResults();

@@ -59,12 +59,10 @@ void Options::Start() {
     if (prefs.HasKey(prefkeys::kControls)) {
         controlOptions = prefs.GetString(prefkeys::kControls);
         touch = controlOptions == prefkeys::kTouch;
-        valueSteeringRate = StoredRate(touch);
-        sliderSteeringRate->SetValue(valueSteeringRate);
-        textSteeringRate->text = RateCaption(sliderSteeringRate->value());
     }
+    // The caption from the start, in either method, and the rate held as the slider shows it.
+    ShowRate(touch);
     CheckMarks();
-    valueSteeringRate = StoredRate(touch);
     if (InOptionsScene()) sceneOptions = true;
     else CameraRigs(cameraSelect);
 }
@@ -73,9 +71,18 @@ void Options::Update() {
     if (textTilt) textTilt->text = touch ? "" : TiltText(Input().tiltSensor());
 }
 
-float Options::StoredRate(bool byTouch) const {
-    // Always a number: the store neither writes nor reads back a NaN or an infinity.
-    return PlayerPrefs().GetFloat(byTouch ? prefkeys::kSteeringRateTouch : prefkeys::kSteeringRateGyro);
+std::string_view Options::RateKey(bool byTouch) {
+    return byTouch ? prefkeys::kSteeringRateTouch : prefkeys::kSteeringRateGyro;
+}
+
+void Options::ShowRate(bool byTouch) {
+    // Always a number: the store neither writes nor reads back a NaN or an infinity. A method
+    // whose rate was never stored keeps what the slider shows.
+    auto& prefs = PlayerPrefs();
+    if (prefs.HasKey(RateKey(byTouch))) sliderSteeringRate->SetValueWithoutNotify(prefs.GetFloat(RateKey(byTouch)));
+    // What the slider can show: a stored rate beyond its ends is held at the end it shows.
+    valueSteeringRate = sliderSteeringRate->value();
+    textSteeringRate->text = RateCaption(valueSteeringRate);
 }
 
 bool Options::InOptionsScene() const { return runtime().scenes().activeName() == scene_names::kOptions; }
@@ -115,12 +122,16 @@ void Options::SelectTouch() { ChooseSteering(true); }
 void Options::ChooseSteering(bool byTouch) {
     const std::string_view method = byTouch ? prefkeys::kTouch : prefkeys::kGyro;
     PlayerPrefs().SetString(prefkeys::kControls, method);
-    valueSteeringRate = StoredRate(byTouch);
-    sliderSteeringRate->SetValue(valueSteeringRate);
+    ShowRate(byTouch);
+    // The car reads the method's rate at its next start: never a missing key read as 0.
+    PlayerPrefs().SetFloat(RateKey(byTouch), valueSteeringRate);
     touch = byTouch;
     CheckMarks();
     if (sceneOptions) return;
-    if (Dot_Truck_Controller* car = playerCar()) car->SetGyro(!byTouch);
+    if (Dot_Truck_Controller* car = playerCar()) {
+        car->SetGyro(!byTouch);
+        car->setSteeringRate(valueSteeringRate);
+    }
     if (GameObject* canvas = FindObject(objects::kCanvas))
         if (auto* layout = canvas->GetComponent<OptionsCanvas>()) layout->ComprobeOptions(std::string(method));
 }
@@ -162,6 +173,9 @@ void Options::Sounds() {
 void Options::ValueChangeCheck(float /*value*/) {
     textSteeringRate->text = RateCaption(sliderSteeringRate->value());
     valueSteeringRate = sliderSteeringRate->value();
+    // Stored as it moves, like every other setting: a race restarted or a game closed
+    // without Back keeps it.
+    PlayerPrefs().SetFloat(RateKey(touch), valueSteeringRate);
     if (InOptionsScene()) {
         sceneOptions = true;
         return;
@@ -171,7 +185,7 @@ void Options::ValueChangeCheck(float /*value*/) {
 }
 
 void Options::Back() {
-    PlayerPrefs().SetFloat(touch ? prefkeys::kSteeringRateTouch : prefkeys::kSteeringRateGyro, valueSteeringRate);
+    PlayerPrefs().SetFloat(RateKey(touch), valueSteeringRate);
     if (!sceneOptions) {
         if (thisPanel) thisPanel->SetActive(false);
         return;

@@ -4,10 +4,11 @@
 // "Options" of the main menu, where the settings are only stored, and the options panel of a
 // race, where each is stored and also applied at once to the running race: the player's car,
 // the race's control layout ("Canvas"), the pit sound players and the menus' music. Every
-// setting is stored as it changes, except the steering rate, stored when the screen or panel
-// closes.
+// setting is stored as it changes, the steering rate too (and again when the screen or panel
+// closes). The volumes and the driving buttons are on the second page (sound_options.h).
 
 #include <string>
+#include <string_view>
 
 #include "platform/engine/component.h"
 #include "platform/ui/widgets.h"
@@ -66,8 +67,9 @@ private:
     void CheckMarks();
     void CameraRigs(int camera);
     void ChooseSteering(bool byTouch);
-    /// The stored rate of a method.
-    float StoredRate(bool byTouch) const;
+    static std::string_view RateKey(bool byTouch);
+    /// The method's stored rate into the slider, the caption and `valueSteeringRate`.
+    void ShowRate(bool byTouch);
     bool InOptionsScene() const;
     Dot_Truck_Controller* playerCar() const;
 

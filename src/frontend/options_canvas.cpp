@@ -4,6 +4,7 @@
 #include "core/prefs_keys.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
+#include "platform/input/virtual_input.h"
 #include "platform/prefs/player_prefs.h"
 #include "race/dot_truck_controller.h"
 
@@ -17,6 +18,17 @@ void OptionsCanvas::Start() {
     }
     Log::Write(controlOptions);
     ComprobeOptions(controlOptions);
+    alwaysShown = prefs.GetInt(prefkeys::kTouchButtons) == 1;
+    Update();
+}
+
+void OptionsCanvas::Update() {
+    if (pads) pads->SetActive(alwaysShown || Input().touchScreenSeen());
+}
+
+void OptionsCanvas::SetAlwaysShown(bool on) {
+    alwaysShown = on;
+    Update();
 }
 
 void OptionsCanvas::ComprobeOptions(const std::string& method) {

@@ -46,6 +46,11 @@ void Select::Start() {
     carBuy[0] = 1;
     if (prefs.HasKey(prefkeys::kOneYear2019)) gift->SetActive(false);
     selectCar = prefs.HasKey(prefkeys::kSkin) ? prefs.GetInt(prefkeys::kSkin) : 1;
+    // Back from the coin screen: the car it was opened on, not the one raced last.
+    if (prefs.HasKey(prefkeys::kGarageCar)) {
+        selectCar = prefs.GetInt(prefkeys::kGarageCar);
+        prefs.DeleteKey(prefkeys::kGarageCar);
+    }
     // A stored number no car has (a damaged or hand-edited store) opens on car 1.
     if (selectCar < 1 || selectCar > kCars) {
         Log::Write("Garage: the stored car " + std::to_string(selectCar) + " does not exist; showing car 1");
@@ -153,6 +158,7 @@ void Select::Back() {
 
 void Select::GetCoins() {
     Save();
+    PlayerPrefs().SetInt(prefkeys::kGarageCar, selectCar);
     runtime().scenes().LoadScene(scene_names::kShop);
 }
 

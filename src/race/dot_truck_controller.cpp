@@ -5,6 +5,7 @@
 #include "core/names.h"
 #include "core/prefs_keys.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/engine_note.h"
 #include "platform/engine/assert.h"
 #include "platform/engine/log.h"
 #include "platform/engine/runtime.h"
@@ -204,8 +205,12 @@ float Dot_Truck_Controller::GetDistanceWayPoint() const {
 void Dot_Truck_Controller::UpdateEngineSound() {
     if (!audio) return;
     if (soundsOn) {
-        pitch = velocity * 7 / topSpeed + 0.1f;
+        // Revs and throttle, not speed alone: the note climbs through the gears and drops at
+        // each change, louder on the throttle than lifted (the throttle heard at the lights too).
+        const EngineNote note = EngineNoteFor(velocity * 7 / topSpeed, Input().GetAxis(axes::kVertical));
+        pitch = note.pitch;
         audio->SetPitch(pitch);
+        audio->SetVolume(note.volume);
     }
     audio->enabled = soundsOn;
 }

@@ -4,6 +4,7 @@
 #include "frontend/options.h"
 #include "scenes/kit_widgets.h"
 #include "scenes/race_controls_art.h"
+#include "scenes/sound_panel.h"
 
 namespace torvex {
 
@@ -137,6 +138,7 @@ Options& BuildOptionsPanel(GameObject& parent, const std::array<GameObject*, 4>&
 
     AddButton(panel, "Back", "Back", Centred(170, -385, 300, 90), options, &Options::Back, true);
     BuildGraphicsPanel(parent, panel, inRace);
+    BuildSoundPage(panel, inRace);
     scene.AddVisuals(race_art::RegisterRaceControlArt);
     if (inRace) panel.SetActive(false);
     return options;

@@ -113,24 +113,26 @@ RaceControls BuildRaceDisplayControls(Scene& scene, GameObject& controller, Game
     pc.setup = race;
     out.pause = &pc;
 
-    // The driving buttons of both methods; OptionsCanvas shows one set.
+    // The driving buttons of both methods; OptionsCanvas shows one set, on a touch screen.
     auto& layout = canvas.AddComponent<OptionsCanvas>();
     out.layout = &layout;
     layout.setup = race;
+    auto& pads = scene.CreateObject("DrivingPads", &canvas.transform());
+    layout.pads = &pads;
     using namespace race_art;
-    layout.izqNormal = DrivingPad(canvas, "SteerLeft", kSteerLeft, axes::kHorizontal, -1, Pinned(0, 0, 50, 50, 190, 190));
-    layout.derNormal = DrivingPad(canvas, "SteerRight", kSteerRight, axes::kHorizontal, 1, Pinned(0, 0, 270, 50, 190, 190));
-    layout.aceleradorNormal = DrivingPad(canvas, "Throttle", kThrottle, axes::kVertical, 1,
+    layout.izqNormal = DrivingPad(pads, "SteerLeft", kSteerLeft, axes::kHorizontal, -1, Pinned(0, 0, 50, 50, 190, 190));
+    layout.derNormal = DrivingPad(pads, "SteerRight", kSteerRight, axes::kHorizontal, 1, Pinned(0, 0, 270, 50, 190, 190));
+    layout.aceleradorNormal = DrivingPad(pads, "Throttle", kThrottle, axes::kVertical, 1,
                                          Pinned(1, 0, -50, 50, 200, 240), "Throttle", LabelAt::Bottom);
-    layout.frenoNormal = DrivingPad(canvas, "Brake", kBrake, axes::kJump, 1, Pinned(1, 0, -280, 50, 190, 190), "Brake",
+    layout.frenoNormal = DrivingPad(pads, "Brake", kBrake, axes::kJump, 1, Pinned(1, 0, -280, 50, 190, 190), "Brake",
                                     LabelAt::Bottom);
-    layout.reversaNormal = DrivingPad(canvas, "Reverse", kReverse, axes::kVertical, -1,
+    layout.reversaNormal = DrivingPad(pads, "Reverse", kReverse, axes::kVertical, -1,
                                       Pinned(1, 0, -280, 265, 190, 95), "Reverse", LabelAt::Right);
-    layout.frenoGiro = DrivingPad(canvas, "BrakeTilt", kBrake, axes::kJump, 1, Pinned(0, 0, 50, 50, 230, 230), "Brake",
+    layout.frenoGiro = DrivingPad(pads, "BrakeTilt", kBrake, axes::kJump, 1, Pinned(0, 0, 50, 50, 230, 230), "Brake",
                                   LabelAt::Bottom);
-    layout.aceleradorGiro = DrivingPad(canvas, "ThrottleTilt", kThrottle, axes::kVertical, 1,
+    layout.aceleradorGiro = DrivingPad(pads, "ThrottleTilt", kThrottle, axes::kVertical, 1,
                                        Pinned(1, 0, -50, 50, 230, 276), "Throttle", LabelAt::Bottom);
-    layout.reversaGiro = DrivingPad(canvas, "ReverseTilt", kReverse, axes::kVertical, -1,
+    layout.reversaGiro = DrivingPad(pads, "ReverseTilt", kReverse, axes::kVertical, -1,
                                     Pinned(1, 0, -50, 350, 230, 115), "Reverse", LabelAt::Right);
 
     // The race display's buttons: a finger or the mouse presses them; keys and pad buttons

@@ -8,6 +8,8 @@
 #include "frontend/shop.h"
 #include "platform/engine/log.h"
 #include "platform/render/livery.h"
+#include "platform/ui/ui_layout.h"
+#include "platform/ui/widgets.h"
 #include "vehicles/livery_design.h"
 
 namespace torvex {
@@ -150,6 +152,61 @@ TEST_F(Garage, TheCoinScreenShowsTheBalanceAndSellsNothing) {
     }
     ASSERT_TRUE(ui.Press("Back"));
     EXPECT_EQ(rt.scenes().activeName(), "SelectCar");
+}
+
+// Once the garage came back from the coin screen on car 1, whatever it had shown.
+TEST_F(Garage, BackFromTheCoinScreenShowsTheCarItShowed) {
+    struct Case {
+        const char* what;
+        int skin;   // stored before, 0: none
+        int steps;  // NextCar presses before Coins
+        int shown;  // the car on show when Coins is pressed
+    } cases[] = {
+        {"a car not owned, on a fresh store", 0, 6, 7},
+        {"an owned car other than the one raced", 1, 11, 12},
+        {"the car raced itself", 23, 0, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteAll();
+        if (c.skin) prefs.SetInt(prefkeys::kSkin, c.skin);
+        Select& s = Open();
+        for (int i = 0; i < c.steps; ++i) ASSERT_TRUE(ui.Press("NextCar"));
+        ASSERT_EQ(s.shownCar(), c.shown);
+        ASSERT_TRUE(ui.Press("GetCoins"));
+        ASSERT_TRUE(ui.Expect("Shop"));
+        ASSERT_TRUE(ui.Press("Back"));
+        ASSERT_TRUE(ui.Expect("SelectCar"));
+        Select& back = Screen<Select>();
+        EXPECT_EQ(back.shownCar(), c.shown);
+        EXPECT_EQ(Livery(back), c.shown - 1);
+        EXPECT_EQ(back.candado->activeSelf(), !back.owned(c.shown));
+        EXPECT_EQ(prefs.HasKey(prefkeys::kSkin) ? prefs.GetInt(prefkeys::kSkin) : 0, c.skin) << "the car raced stays";
+        // Opened again another way, the garage shows the car raced.
+        EXPECT_EQ(Open().shownCar(), c.skin ? c.skin : 1);
+    }
+}
+
+// Once "Buy this car first..." ran under the way-on button and was cut off.
+TEST_F(Garage, TheBuyFirstNoticeLiesClearOfEveryButtonAndOnTheScreen) {
+    Select& s = Open();
+    ASSERT_TRUE(ui.Press("NextCar"));  // car 2, not owned: the buy button shows too
+    ASSERT_TRUE(ui.Press("Next"));
+    ASSERT_TRUE(s.avisoBuy->activeSelf());
+    const Text& notice = *s.avisoBuy->GetComponent<Text>();
+    const ScreenRect n = LayoutRect(notice.rect, kReferenceWidth, kReferenceHeight);
+    EXPECT_GE(n.x, 0);
+    EXPECT_GE(n.y, 0);
+    EXPECT_LE(n.right(), kReferenceWidth);
+    EXPECT_LE(n.bottom(), kReferenceHeight);
+    // A generous width per character for the game's sans-serif face.
+    EXPECT_LE(0.55f * notice.fontSize * static_cast<float>(notice.text.size()), n.width) << "the text fits its box";
+    for (Widget* w : VisibleWidgets(rt.scenes().active())) {
+        if (!dynamic_cast<Button*>(w)) continue;
+        const ScreenRect b = LayoutRect(w->rect, kReferenceWidth, kReferenceHeight);
+        const bool apart = n.right() <= b.x || b.right() <= n.x || n.bottom() <= b.y || b.bottom() <= n.y;
+        EXPECT_TRUE(apart) << "under " << w->gameObject().name;
+    }
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ TEST_F(ChallengeScreen, AnAnswerThatFailsOrIsNoChallengeLeavesItLoadingAndJoinIn
         ASSERT_TRUE(ui.Press("Join"));
         EXPECT_EQ(rt.scenes().activeName(), "Challenge") << c.why;
         EXPECT_FALSE(prefs.HasKey(prefkeys::kTipoCarrera)) << c.why;
+        EXPECT_EQ(menu.joinNotice->text, ChallengeMenu::kNoChallenge) << c.why << ": and says why";
         ui.SetNetwork(&client.http);
     }
 }
@@ -124,11 +125,13 @@ TEST_F(ChallengeScreen, JoinStoresTheChallengeAndDrivesItsCircuit) {
         const char* name;   // typed
         const char* scene;  // where Join leads
         bool stored;        // the challenge keys written
+        const char* says;   // what the screen says, "" nothing
     } cases[] = {
-        {"a circuit of the game", "MonacoGP", "Ana", monaco.c_str(), true},
-        {"no name typed", "MonacoGP", "", "Challenge", false},
-        {"a track no circuit has", "MonteCarloGP", "Ana", "Challenge", true},
-        {"only the case differs", "monacogp", "Ana", "Challenge", true},
+        {"a circuit of the game", "MonacoGP", "Ana", monaco.c_str(), true, ""},
+        // Once Join with no name did nothing and said nothing.
+        {"no name typed", "MonacoGP", "", "Challenge", false, ChallengeMenu::kNoName},
+        {"a track no circuit has", "MonteCarloGP", "Ana", "Challenge", true, ""},
+        {"only the case differs", "monacogp", "Ana", "Challenge", true, ""},
     };
     for (const auto& c : cases) {
         prefs.DeleteAll();
@@ -141,7 +144,13 @@ TEST_F(ChallengeScreen, JoinStoresTheChallengeAndDrivesItsCircuit) {
         ASSERT_TRUE(ui.Press("Join"));
         EXPECT_EQ(rt.scenes().activeName(), c.scene) << c.why;
         EXPECT_EQ(prefs.HasKey(prefkeys::kTipoCarrera), c.stored) << c.why;
-        if (!c.stored) continue;
+        if (!c.stored) {
+            EXPECT_TRUE(menu.joinNotice->visible());
+            EXPECT_EQ(menu.joinNotice->text, c.says);
+            ASSERT_TRUE(ui.Type("username", "A"));
+            EXPECT_EQ(menu.joinNotice->text, "") << "typing a name takes the reason away";
+            continue;
+        }
         EXPECT_EQ(prefs.GetInt(prefkeys::kTipoCarrera), 6);
         EXPECT_EQ(prefs.GetString(prefkeys::kChallengeTrack), c.track);
         EXPECT_EQ(prefs.GetString(prefkeys::kChallengeId), "Winter Cup");

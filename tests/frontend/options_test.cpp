@@ -12,8 +12,10 @@
 #include "frontend/options.h"
 #include "frontend/options_canvas.h"
 #include "frontend/race_keys.h"
+#include "frontend/sound_options.h"
 #include "platform/audio/audio_source.h"
 #include "platform/input/virtual_input.h"
+#include "platform/ui/widgets.h"
 #include "race/dot_truck_controller.h"
 #include "race/pause_control.h"
 #include "race/pit_sounds.h"
@@ -46,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresTheRateReadAtStart) {
+TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresTheRateItShows) {
     ToMainMenu();
     ASSERT_TRUE(ui.Press("Options"));
     ASSERT_TRUE(ui.Expect("Options"));
@@ -57,12 +59,13 @@ TEST_F(OptionsScreen, OnAFreshStoreItMarksCameraOneAndButtonsAndClosingStoresThe
     EXPECT_FALSE(o.damage->isOn());
     EXPECT_FALSE(o.sound->isOn());
     EXPECT_EQ(o.sliderSteeringRate->value(), 1.0f) << "the slider keeps its own value";
-    EXPECT_EQ(o.textSteeringRate->text, "") << "no caption until the slider moves";
+    // Once the slider had no caption in button mode, and the store got 0 under it.
+    EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 1") << "the caption from the start";
     EXPECT_TRUE(prefs.Entries().empty()) << "opening stores nothing";
     ASSERT_TRUE(ui.Press("Back"));
     EXPECT_TRUE(ui.Expect("MainMenu"));
     ASSERT_TRUE(prefs.HasKey(prefkeys::kSteeringRateTouch));
-    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 0.0f) << "the rate read at start";
+    EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 1.0f) << "the rate the slider shows";
     EXPECT_EQ(MusicObjects(), 1) << "the old music went; the main menu made its own";
 }
 
@@ -100,7 +103,7 @@ TEST_F(OptionsScreen, OnTheScreenEachHandlerIsStoredAndTheMusicStays) {
         {"the slider", [&] { o.sliderSteeringRate->SetValue(0.75f); },
          [&] {
              EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 0.75");
-             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 1.5f) << "stored only on the way out";
+             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 0.75f) << "stored as it moves";
          }},
     };
     for (const Step& s : steps) {
@@ -111,6 +114,104 @@ TEST_F(OptionsScreen, OnTheScreenEachHandlerIsStoredAndTheMusicStays) {
     ASSERT_TRUE(ui.Press("Back"));
     EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateGyro), 0.75f);
     EXPECT_FALSE(prefs.HasKey(prefkeys::kSteeringRateTouch)) << "only the method in use";
+}
+
+// Once a tilt rate set to 1.17 came back as 0.5 after a restart: the store held 0, a
+// method never stored, while the slider showed its lowest end.
+TEST_F(OptionsScreen, TheRateTheSliderShowsIsTheOneStoredAndComesBackAfterARestart) {
+    struct Case {
+        const char* what;
+        std::function<void(Options&)> set;  // what the player does before leaving
+        bool back;                          // left by Back, or the game closed
+        bool touch;                         // the method it ends in
+        float rate;                         // shown, stored and shown again
+    } cases[] = {
+        {"tilt chosen on a fresh store, then the slider to 1.17, Back",
+         [](Options& o) {
+             o.SelectGyro();
+             o.sliderSteeringRate->SetValue(1.17f);
+         },
+         true, false, 1.17f},
+        {"the same, the game closed without Back",
+         [](Options& o) {
+             o.SelectGyro();
+             o.sliderSteeringRate->SetValue(1.17f);
+         },
+         false, false, 1.17f},
+        {"tilt chosen and left as it came", [](Options& o) { o.SelectGyro(); }, true, false, 1.0f},
+        {"buttons: the slider to its low end", [](Options& o) { o.sliderSteeringRate->SetValue(0.1f); }, false, true,
+         0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteAll();
+        ToMainMenu();
+        ASSERT_TRUE(ui.Press("Options"));
+        Options& o = Screen<Options>();
+        c.set(o);
+        EXPECT_EQ(o.steeringRate(), o.sliderSteeringRate->value()) << "what is held is what shows";
+        EXPECT_EQ(o.textSteeringRate->text, Options::RateCaption(c.rate));
+        if (c.back) {
+            ASSERT_TRUE(ui.Press("Back"));
+        }
+        const std::string_view key = c.touch ? prefkeys::kSteeringRateTouch : prefkeys::kSteeringRateGyro;
+        ASSERT_TRUE(prefs.HasKey(key));
+        EXPECT_FLOAT_EQ(prefs.GetFloat(key), c.rate);
+        // The next run of the game.
+        ToMainMenu();
+        ASSERT_TRUE(ui.Press("Options"));
+        Options& again = Screen<Options>();
+        EXPECT_EQ(again.touchSteering(), c.touch);
+        EXPECT_FLOAT_EQ(again.sliderSteeringRate->value(), c.rate);
+        EXPECT_EQ(again.textSteeringRate->text, Options::RateCaption(c.rate));
+    }
+}
+
+TEST_F(OptionsScreen, TheSoundPageSetsEachVolumeAndTheButtonsAndBackShowsTheOptionsAgain) {
+    ToMainMenu();
+    ASSERT_TRUE(ui.Press("Options"));
+    Options& o = Screen<Options>();
+    SoundOptions& sound = Screen<SoundOptions>();
+    EXPECT_EQ(sound.musicCaption->text, "Music volume: 100%") << "a fresh store plays at full volume";
+    EXPECT_FALSE(sound.touchButtons->isOn());
+    ASSERT_TRUE(ui.Press("SoundOptions"));
+    EXPECT_TRUE(sound.page->activeInHierarchy());
+    EXPECT_FALSE(o.sliderSteeringRate->visible()) << "the options' own widgets make way";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string_view key;
+        float stored;
+        AudioBus bus;
+        const char* caption;
+    } steps[] = {
+        {"music to 30%", [&] { sound.musicVolume->SetValue(0.3f); }, prefkeys::kMusicVolume, 0.3f, AudioBus::Music,
+         "Music volume: 30%"},
+        {"effects off", [&] { sound.effectsVolume->SetValue(0); }, prefkeys::kEffectsVolume, 0, AudioBus::Effects,
+         "Effects volume: 0%"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.act();
+        EXPECT_FLOAT_EQ(prefs.GetFloat(st.key), st.stored);
+        EXPECT_FLOAT_EQ(BusVolume(st.bus), st.stored) << "heard at once";
+        EXPECT_EQ((st.bus == AudioBus::Music ? sound.musicCaption : sound.effectsCaption)->text, st.caption);
+    }
+    EXPECT_FALSE(prefs.HasKey(prefkeys::kSound)) << "the master switch is the first page's";
+    sound.touchButtons->SetIsOn(true);
+    EXPECT_EQ(prefs.GetInt(prefkeys::kTouchButtons), 1);
+    ASSERT_TRUE(ui.Press("SoundBack"));
+    EXPECT_FALSE(sound.page->activeInHierarchy());
+    EXPECT_TRUE(o.sliderSteeringRate->visible());
+    EXPECT_EQ(o.checkCam1->activeSelf(), true) << "the marks as they were";
+    EXPECT_EQ(o.checkCam2->activeSelf(), false);
+    // The next run: the mix takes the stored volumes before anything plays.
+    SetBusVolume(AudioBus::Music, 1);
+    SoundOptions::ApplyStoredVolumes();
+    EXPECT_FLOAT_EQ(BusVolume(AudioBus::Music), 0.3f);
+    EXPECT_FLOAT_EQ(BusVolume(AudioBus::Effects), 0);
+    SetBusVolume(AudioBus::Music, 1);
+    SetBusVolume(AudioBus::Effects, 1);
 }
 
 class RaceOptions : public testing::GameContext {
@@ -205,7 +306,7 @@ TEST_F(RaceOptions, EachOptionIsStoredAndAppliedToTheRaceAtOnce) {
          [&] {
              EXPECT_EQ(o.textSteeringRate->text, "Steering Rate: 1.25");
              EXPECT_EQ(car->storedSteeringRate(), 1.25f) << "given to the car at once";
-             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 0.75f);
+             EXPECT_EQ(prefs.GetFloat(prefkeys::kSteeringRateTouch), 1.25f) << "stored as it moves";
          }},
     };
     for (const Step& s : steps) {
@@ -220,6 +321,57 @@ TEST_F(RaceOptions, EachOptionIsStoredAndAppliedToTheRaceAtOnce) {
     EXPECT_FALSE(race->pause->optionsPanel->activeSelf());
     EXPECT_TRUE(race->pause->pauseMenu->activeSelf()) << "back to the pause menu, still paused";
     EXPECT_TRUE(PauseControl::isPause);
+}
+
+// Once the driving buttons covered a fifth of a desktop's screen, with no way to hide them.
+TEST_F(RaceOptions, TheDrivingButtonsShowOnlyOnATouchScreenOrWhenAskedFor) {
+    struct Case {
+        const char* what;
+        int always;     // "TouchButtons" stored, -1 none
+        bool touched;   // a finger touched the screen
+        bool shown;
+    } cases[] = {
+        {"keys or a pad drive", -1, false, false},
+        {"the first touch", -1, true, true},
+        {"always, by the option", 1, false, true},
+        {"the option off", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prefs.DeleteAll();
+        Input().Reset();
+        if (c.always >= 0) prefs.SetInt(prefkeys::kTouchButtons, c.always);
+        LoadRace(2);
+        const OptionsCanvas& layout = *race->layout;
+        EXPECT_EQ(TouchPads(layout), "11111") << "the method's set is chosen either way";
+        if (c.touched) {
+            EXPECT_FALSE(layout.padsShown()) << "before the touch";
+            Input().NoteTouchScreen();
+            Frames(1);
+        }
+        EXPECT_EQ(layout.padsShown(), c.shown);
+        EXPECT_EQ(layout.aceleradorNormal->GetComponent<AxisButton>()->visible(), c.shown);
+        // Keys drive the same either way.
+        Hold(axes::kVertical, 1);
+        Frames(2);
+        EXPECT_EQ(car->motorDemand(), car->maxMotorTorque);
+        Hold(axes::kVertical, 0);
+    }
+    // The option from the race's own panel takes effect at once.
+    prefs.DeleteAll();
+    Input().Reset();
+    LoadRace(2);
+    OpenPanel();
+    ASSERT_FALSE(race->layout->padsShown());
+    SoundOptions* sound = race->options->GetComponent<SoundOptions>();
+    ASSERT_NE(sound, nullptr);
+    sound->Open();
+    sound->touchButtons->SetIsOn(true);
+    EXPECT_TRUE(race->layout->padsShown());
+    sound->touchButtons->SetIsOn(false);
+    EXPECT_FALSE(race->layout->padsShown());
+    sound->Back();
+    EXPECT_TRUE(race->pause->optionsPanel->activeSelf()) << "the options are still up over the pause menu";
 }
 
 TEST_F(RaceOptions, TheDrivingButtonsFollowTheMethodExactly) {

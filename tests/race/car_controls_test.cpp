@@ -7,6 +7,7 @@
 #include "support/circuit_context.h"
 #include "platform/input/virtual_input.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/engine_note.h"
 #include "platform/physics/wheel_collider.h"
 #include "race/pit_sounds.h"
 
@@ -289,7 +290,7 @@ TEST_F(CarControls, PauseFreezesTheRaceClockAndTheLapTimer) {
     EXPECT_GT(car->lapTimer(), lap);
 }
 
-TEST_F(CarControls, SpeedShowsBodySpeedTimesSevenAndTheEngineFollowsIt) {
+TEST_F(CarControls, SpeedShowsBodySpeedTimesSevenAndTheEngineFollowsItsRevsAndThrottle) {
     prefs.SetInt(prefkeys::kSound, 1);
     Load(2);
     Hold(axes::kVertical, 1);
@@ -300,8 +301,13 @@ TEST_F(CarControls, SpeedShowsBodySpeedTimesSevenAndTheEngineFollowsIt) {
     float previous = car->bodySpeed();
     Frames(1);
     auto* engine = car->GetComponent<AudioSource>();
-    EXPECT_FLOAT_EQ(engine->pitch, previous * 7 / car->topSpeed + 0.1f);
+    const EngineNote flatOut = EngineNoteFor(previous * 7 / car->topSpeed, 1);
+    EXPECT_FLOAT_EQ(engine->pitch, flatOut.pitch);
+    EXPECT_FLOAT_EQ(engine->volume, 1) << "flat out";
     EXPECT_TRUE(engine->enabled);
+    Hold(axes::kVertical, 0);
+    Frames(1);
+    EXPECT_LT(engine->volume, 0.7f) << "lifted: quieter";
 
     car->SetSounds(false);
     Frames(1);

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
         {"menu-modes.png", 1, {"Play"}},
         {"menu-garage-owned.png", 1, {"Play", "Race"}},
         {"menu-garage-locked.png", 1, {"Play", "Race", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar", "NextCar"}},
+        {"menu-garage-buy-first.png", 1, {"Play", "Race", "NextCar", "Next"}},
         {"menu-shop.png", 1, {"Play", "Race", "GetCoins", "Coin1000"}},
         {"menu-circuits-race.png", 1, {"Play", "Race", "Next", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit", "NextCircuit"}},
         {"menu-circuits-timetrial.png", 2, {"Play", "TimeTrial", "Next", "BackCircuit"}, 0.6,
@@ -169,8 +170,12 @@ int main(int argc, char** argv) {
                     if (Status pressed = ui.Press(h); !pressed) std::cerr << "torvex-screens: " << pressed.error() << "\n";
             };
         };
+        // The driving buttons as a touch screen shows them.
         auto controls = [](const char* method) {
-            return [method](PreferenceStore& p) { p.SetString(prefkeys::kControls, method); };
+            return [method](PreferenceStore& p) {
+                p.SetString(prefkeys::kControls, method);
+                p.SetInt(prefkeys::kTouchButtons, 1);
+            };
         };
         // `hits` knocks against a wall: 2.5 of damage each.
         auto damage = [](int hits) {
@@ -194,6 +199,8 @@ int main(int argc, char** argv) {
         };
         const std::vector<ControlShot> controlShots = {
             {"options.png", ratesAndSound, {"Options", "SelectGyro"}, {}, 0.5},
+            {"options-sound.png", ratesAndSound, {"Options", "SoundOptions"}, {}, 0.5},
+            {"race-desktop.png", {}, toRace, {}},
             {"race-touch.png", controls("Touch"), toRace, {}},
             {"race-tilt.png", controls("Gyro"), toRace, {}},
             {"race-pause.png", controls("Touch"), toRace, press({"PauseButton"})},

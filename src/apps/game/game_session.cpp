@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "core/prefs_keys.h"
 #include "frontend/graphics_options.h"
+#include "frontend/sound_options.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/engine/log.h"
 #include "platform/input/virtual_input.h"
@@ -97,7 +98,8 @@ GameSession::GameSession(const GameOptions& options, Window& window, GameView& v
     http_.PollEachFrame(rt_);
     net::PollSessionEachFrame(rt_);
     if (Settings::Current().AdsOn()) useAds_.emplace(ads_.emplace(rt_, std::string(house_ad::kCardSprite)));
-    // Sound before the first scene, so its sources start on the device.
+    // Sound before the first scene, so its sources start on the device, at the player's volumes.
+    SoundOptions::ApplyStoredVolumes();
     if (!window.offscreen()) {
         auto device = OpenAlBackend::Open();
         sound_ = device.get();

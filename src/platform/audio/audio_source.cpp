@@ -1,6 +1,7 @@
 #include "platform/audio/audio_source.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace torvex {
 namespace {
@@ -11,7 +12,17 @@ std::unique_ptr<AudioBackend>& Installed() {
     return backend;
 }
 
+float& BusSlot(AudioBus bus) {
+    thread_local float volumes[2] = {1, 1};
+    return volumes[bus == AudioBus::Music ? 1 : 0];
+}
+
 }  // namespace
+
+void SetBusVolume(AudioBus bus, float volume) {
+    BusSlot(bus) = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+}
+float BusVolume(AudioBus bus) { return BusSlot(bus); }
 
 AudioBackend& Audio() { return *Installed(); }
 void SetAudioBackend(std::unique_ptr<AudioBackend> backend) {

@@ -39,6 +39,13 @@ private:
 
 class AudioSource;
 
+/// Which of the player's two volumes a source plays under.
+enum class AudioBus { Effects, Music };
+/// The player's volume of a bus (0..1; anything else is held in range, a NaN is 0), 1 until
+/// set. This thread's, like the backend; a device backend applies it at its next update.
+void SetBusVolume(AudioBus bus, float volume);
+float BusVolume(AudioBus bus);
+
 /// What a sound device does for a source. One process-wide backend.
 class AudioBackend {
 public:
@@ -71,6 +78,7 @@ public:
     /// (m) full volume up to here, then falling with distance from the listener.
     float minDistance = 5.0f;
     bool spatial = false;
+    AudioBus bus = AudioBus::Effects;
 
     void Play();
     void Pause();

@@ -27,6 +27,12 @@ float SafePitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, 0
 float SafeVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 float SafeMinDistance(float d) { return std::isfinite(d) ? std::max(d, 0.01f) : 1.0f; }
 
+// The mix's ceiling: below full scale by 1 dB, room for the resampler's overshoot.
+constexpr float kCeiling = 0.89f;
+// Once the mix is quieter again, the output gain comes back up by at most this a frame
+// (about 6 dB in 0.4 s): no pumping on every note.
+constexpr float kRelease = 1.03f;
+
 std::string DeviceName(ALCdevice* device) {
     ALCenum which = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") ? ALC_ALL_DEVICES_SPECIFIER
                                                                            : ALC_DEVICE_SPECIFIER;
@@ -58,7 +64,10 @@ struct OpenAlBackend::Impl {
     std::vector<Voice> voices;  // in order of first play
     // Held so that a clip's address cannot be reused by another while its buffer lives.
     std::map<const AudioClip*, std::pair<std::shared_ptr<const AudioClip>, ALuint>> buffers;
+    std::map<const AudioClip*, float> peaks;  // (0..1 of full scale) each loaded clip's loudest sample
     bool outOfVoicesLogged = false;
+    Vector3 listenerAt;
+    float outputGain = 1;  // the listener's gain: what keeps the mix under the ceiling
 
     ~Impl() {
         if (!context) {
@@ -124,8 +133,36 @@ struct OpenAlBackend::Impl {
             Log::Write("Audio: could not load the clip \"" + clip->name + "\"");
             buffer = 0;
         }
+        int peak = 0;
+        for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        peaks[clip.get()] = static_cast<float>(peak) / 32768.0f;
         buffers[clip.get()] = {clip, buffer};
         return buffer;
+    }
+
+    /// The loudest the mix can be now, as a fraction of full scale: every audible voice at its
+    /// clip's peak, all in phase, in one speaker.
+    float Loudest() const {
+        float sum = 0;
+        for (const Voice& v : voices) {
+            const AudioSource& s = *v.source;
+            if (!v.al || !v.attached || !s.isPlaying() || !s.isActiveAndEnabled()) continue;
+            float gain = SafeVolume(s.volume) * BusVolume(s.bus);
+            if (s.spatial && Finite(s.transform().position()))
+                gain *= DistanceGain(Distance(s.transform().position(), listenerAt), s.minDistance);
+            auto peak = peaks.find(v.attached);
+            sum += gain * (peak != peaks.end() ? peak->second : 1.0f);
+        }
+        return sum;
+    }
+
+    /// The limiter: the output gain down at once to keep the loudest mix under the ceiling,
+    /// back up slowly when there is room. Before a voice starts, and once a frame.
+    void Limit() {
+        const float loudest = Loudest();
+        const float room = loudest > kCeiling ? kCeiling / loudest : 1.0f;
+        outputGain = room < outputGain ? room : std::min(room, outputGain * kRelease);
+        alListenerf(AL_GAIN, outputGain);
     }
 
     ALint State(const Voice& v) const {
@@ -152,7 +189,7 @@ struct OpenAlBackend::Impl {
 
         const bool audible = s.isActiveAndEnabled();
         alSourcef(v.al, AL_PITCH, SafePitch(s.pitch));
-        alSourcef(v.al, AL_GAIN, SafeVolume(s.volume));
+        alSourcef(v.al, AL_GAIN, SafeVolume(s.volume) * BusVolume(s.bus));
         alSourcei(v.al, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
         ALfloat position[3] = {0, 0, 0};
         // Only an active source has an object to ask where it is.
@@ -178,15 +215,19 @@ struct OpenAlBackend::Impl {
             case Run::Idle:  // playing on its source but never given to us: start it now
             case Run::Pending:
                 if (canPlay) {
-                    alSourcePlay(v.al);
                     v.run = Run::Started;
+                    Limit();  // with this voice counted, before the device hears it
+                    alSourcePlay(v.al);
                 } else if (!s.loop) {
                     v.run = Run::Done;  // a one-shot nobody can hear is dropped, not delayed
                 }
                 break;
             case Run::Started:
                 if (state == AL_STOPPED || state == AL_INITIAL) {
-                    if (s.loop && canPlay) alSourcePlay(v.al);  // turned into a loop after it ended
+                    if (s.loop && canPlay) {  // turned into a loop after it ended
+                        Limit();
+                        alSourcePlay(v.al);
+                    }
                     else if (!s.loop) v.run = Run::Done;
                 } else if (!canPlay) {
                     if (s.loop) {
@@ -196,6 +237,7 @@ struct OpenAlBackend::Impl {
                         v.run = Run::Done;
                     }
                 } else if (state == AL_PAUSED) {
+                    Limit();
                     alSourcePlay(v.al);  // resumes where it was held
                 }
                 break;
@@ -258,6 +300,7 @@ void OpenAlBackend::SetListener(const Vector3& position, const Vector3& forward,
     ToAl(position, p);
     ToAl(forward, orientation);
     ToAl(up, orientation + 3);
+    impl_->listenerAt = position;
     alListenerfv(AL_POSITION, p);
     alListenerfv(AL_ORIENTATION, orientation);
 }
@@ -269,6 +312,7 @@ void OpenAlBackend::Update() {
         impl_->Sync(v, false);
         if (v.run == Impl::Run::Done && v.source->isPlaying() && !v.source->loop) ended.push_back(v.source);
     }
+    impl_->Limit();
     // Stop() comes back here through Audio(): after the loop, so the list stays still.
     for (AudioSource* s : ended) s->Stop();
 }
@@ -282,6 +326,7 @@ std::vector<float> OpenAlBackend::Render(int frames) {
 }
 
 int OpenAlBackend::voiceCount() const { return static_cast<int>(impl_->voices.size()); }
+float OpenAlBackend::outputGain() const { return impl_->outputGain; }
 const std::string& OpenAlBackend::deviceName() const { return impl_->name; }
 
 float OpenAlBackend::DistanceGain(float distance, float minDistance) {

@@ -2,8 +2,8 @@
 // The sound device, through OpenAL. Only the app links this (torvex_audio_openal); the game
 // and headless runs see AudioSource and the silent backend.
 //
-// Each AudioSource that has played gets one device voice; each clip is uploaded once and kept
-// for the backend's lifetime. A voice is audible while its source is playing, not paused,
+// Each AudioSource that has played gets one device voice, at its volume times its bus's
+// (BusVolume); each clip is uploaded once and kept for the backend's lifetime. A voice is audible while its source is playing, not paused,
 // enabled and on an active object: a disabled looping source is held where it was and goes
 // on when enabled again; a one-shot that cannot be heard is dropped.
 //
@@ -45,6 +45,10 @@ public:
 
     /// Voices held by the device (sources that have played and still exist).
     int voiceCount() const;
+    /// (0..1) The output limiter's gain: every audible voice at its clip's loudest, in one
+    /// speaker, stays under full scale, so the mix never clips. Lowered before a voice starts
+    /// and at each Update() as the mix grows; raised again slowly once it has room.
+    float outputGain() const;
     const std::string& deviceName() const;
 
     /// Falloff of a spatial source: full volume up to `minDistance`, then minDistance / d.

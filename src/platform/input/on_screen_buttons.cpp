@@ -24,11 +24,15 @@ void OnScreenButtons::SetRect(int button, const ScreenRect& rect) {
 void OnScreenButtons::SetVisible(int button, bool visible) {
     assert(button >= 0 && button < buttonCount());
     Button& b = buttons_[static_cast<size_t>(button)];
+    const bool shown = visible && !b.visible;
     b.visible = visible;
     if (!visible) b.tapped = false;
     if (!visible)
         for (auto& [pointer, held] : held_)
             if (held == button) held = -1;
+    if (shown)
+        for (auto& [pointer, held] : held_)
+            if (held == -1 && at_.contains(pointer)) Hold(pointer, ButtonAt(at_[pointer].first, at_[pointer].second));
 }
 
 void OnScreenButtons::Clear() {
@@ -52,16 +56,24 @@ void OnScreenButtons::Hold(int64_t pointer, int button) {
 
 void OnScreenButtons::PointerDown(int64_t pointer, float x, float y) {
     held_[pointer] = -1;
+    at_[pointer] = {x, y};
     Hold(pointer, ButtonAt(x, y));
 }
 
 void OnScreenButtons::PointerMove(int64_t pointer, float x, float y) {
     if (!held_.contains(pointer)) return;  // hovering, not pressing
+    at_[pointer] = {x, y};
     Hold(pointer, ButtonAt(x, y));
 }
 
-void OnScreenButtons::PointerUp(int64_t pointer) { held_.erase(pointer); }
-void OnScreenButtons::ReleaseAll() { held_.clear(); }
+void OnScreenButtons::PointerUp(int64_t pointer) {
+    held_.erase(pointer);
+    at_.erase(pointer);
+}
+void OnScreenButtons::ReleaseAll() {
+    held_.clear();
+    at_.clear();
+}
 
 bool OnScreenButtons::IsPressed(int button) const {
     for (const auto& [pointer, held] : held_)

@@ -32,7 +32,8 @@ public:
     /// overlap, the one added last (drawn on top) takes the press.
     int Add(std::string_view axis, float value, const ScreenRect& rect);
     void SetRect(int button, const ScreenRect& rect);
-    /// A hidden button cannot be pressed; hiding one lets go of it.
+    /// A hidden button cannot be pressed; hiding one lets go of it. Shown again, it is pressed
+    /// by a pointer already down on it on no other button (the touch that made it appear).
     void SetVisible(int button, bool visible);
     /// Removes every button; their axes read 0 after the next Apply().
     void Clear();
@@ -65,6 +66,7 @@ private:
     VirtualInput* input_;
     std::vector<Button> buttons_;
     std::map<int64_t, int> held_;    // pointer -> button, -1 when on none
+    std::map<int64_t, std::pair<float, float>> at_;  // pointer -> where it is (px)
     std::set<std::string> axes_;     // every axis written so far, to write 0 when released
 };
 

@@ -136,6 +136,7 @@ struct SdlInput::Impl {
 
     void Finger(const SDL_TouchFingerEvent& f) {
         if (f.touchId == SDL_MOUSE_TOUCHID) return;  // the mouse as a finger: already seen as the mouse
+        if (f.type == SDL_FINGERDOWN && input) input->NoteTouchScreen();
         auto key = std::make_pair(f.touchId, f.fingerId);
         auto it = fingers.find(key);
         if (f.type == SDL_FINGERDOWN && it == fingers.end()) it = fingers.emplace(key, nextPointer++).first;

@@ -61,6 +61,7 @@ void VirtualInput::Reset() {
     keys_.clear();
     acceleration_.clear();
     tiltSensor_ = TiltSensor::None;
+    touchScreenSeen_ = false;
 }
 
 namespace {

@@ -77,6 +77,11 @@ public:
     TiltSensor tiltSensor() const { return tiltSensor_; }
     void SetTiltSensor(TiltSensor sensor) { tiltSensor_ = sensor; }
 
+    /// A finger has touched a touch screen (not the mouse) since the last Reset(): the game
+    /// then shows its on-screen driving buttons.
+    bool touchScreenSeen() const { return touchScreenSeen_; }
+    void NoteTouchScreen() { touchScreenSeen_ = true; }
+
     /// Every source released (a new test, a scene that takes the controls back).
     void Reset();
 
@@ -87,6 +92,7 @@ private:
     std::map<Key, bool, std::less<>> keys_;
     std::map<InputSource, Vector3> acceleration_;
     TiltSensor tiltSensor_ = TiltSensor::None;
+    bool touchScreenSeen_ = false;
 };
 
 /// The virtual input the game reads: this thread's own, or the one installed on it.

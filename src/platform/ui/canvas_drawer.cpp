@@ -31,6 +31,7 @@ struct CanvasDrawer::Impl {
     ImGuiGl gl;
     UiFonts fonts;
     std::set<std::string> missingSprites;
+    std::uint64_t caretToEnd = 0;  // a field opened by typing into it, its caret not yet moved
     // ImGui's SDL backend reads the mouse alone, so a finger is passed on as the pointer here.
     struct Finger {
         bool on = false;  // a finger is down, or lifted and not yet shown lifted
@@ -160,7 +161,13 @@ void CanvasDrawer::Draw(SceneManager& scenes, int width, int height, float dt, U
     ctx.scale = scale;
     ctx.interactive = g.sdlBackend;
     ctx.missingSprites = &g.missingSprites;
-    if (navigator) ctx.openForTyping = navigator->TakeEditRequest();
+    ctx.caretToEnd = &g.caretToEnd;
+    if (navigator) {
+        ctx.openForTyping = navigator->TakeEditRequest();
+        const Widget* focused = navigator->Focused(scenes);
+        ctx.focused = focused ? focused->id() : 0;
+        ctx.editing = navigator->textEditing();
+    }
     for (size_t i = 0; i < widgets.size(); ++i) {
         ctx.interactive = g.sdlBackend && !(overlay && i < below);
         ui_internal::PaintWidget(*widgets[i], ctx);

@@ -49,6 +49,7 @@ void AddMusic(Scene& scene) {
     auto& g = scene.CreateObject(std::string(objects::kMusic));
     auto& source = g.AddComponent<AudioSource>();
     source.clip = synth::MenuMusicClip();
+    source.bus = AudioBus::Music;
     source.loop = true;
     source.playOnAwake = true;
     g.AddComponent<Music>();
@@ -135,8 +136,9 @@ void BuildGarage(Scene& scene) {
     select.gift = &gift.gameObject();
     AddButton(canvas, "GetCoins", "Coins", {1, 1, 1, 1, -40, -300, 370, 90}, select, &Select::GetCoins);
 
-    select.avisoBuy = &AddText(canvas, "BuyFirst", "Buy this car first, or choose one you own", Centred(0, -400, 1100, 70),
-                               44, Text::Align::Center, kWarning)
+    // Beside the buy button, above the way on: never under either.
+    select.avisoBuy = &AddText(canvas, "BuyFirst", "Buy this car first, or choose one you own", Centred(-200, -300, 1000, 60),
+                               40, Text::Align::Center, kWarning)
                            .gameObject();
     AddButton(canvas, "Next", "Race with this car", {1, 0, 1, 0, -60, 60, 520, 100}, select, &Select::Next);
     AddButton(canvas, "Back", "Back", {0, 0, 0, 0, 60, 60, 300, 90}, select, &Select::Back, true);

@@ -80,6 +80,7 @@ void BuildChallenge(Scene& scene) {
     AddButton(canvas, "SeeResults", "Results", Centred(420, -160, 640, 90), menu, &ChallengeMenu::SeeResults);
     menu.ghost = &AddToggle(canvas, "ChallengeGhost", "Race the record's ghost", Centred(420, -265, 640, 70));
     menu.replays = DataDir() + "/replays";  // where the game keeps its replays
+    menu.joinNotice = &AddText(canvas, "JoinNotice", "", Centred(420, -345, 700, 56), 36, Text::Align::Center, kWarning);
     AddButton(canvas, "sendDataTest", "Send a test lap", {1, 0, 1, 0, -60, 60, 420, 80}, menu,
               &ChallengeMenu::sendDataTest)
         .color = kMuted;

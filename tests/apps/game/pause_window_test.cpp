@@ -114,8 +114,11 @@ TEST_F(PauseWindow, FingersOnTheOnScreenButtonsDriveTheCarByTheChosenLayout) {
     Dot_Truck_Controller* car = race_->player;
     auto rect = [](const GameObject* pad) { return pad->GetComponent<AxisButton>()->rect; };
     const UiRect throttle = rect(race_->layout->aceleradorNormal), right = rect(race_->layout->derNormal);
+    EXPECT_FALSE(race_->layout->padsShown()) << "no touch yet: keys or a pad drive";
+    // The first touch shows the buttons and presses the one under it.
     Finger(SDL_FINGERDOWN, throttle);
     Frames(3);
+    EXPECT_TRUE(race_->layout->padsShown());
     EXPECT_EQ(car->motorDemand(), car->maxMotorTorque);
     Finger(SDL_FINGERUP, throttle);
     Frames(2);

@@ -30,7 +30,11 @@ protected:
         al = backend.get();
         SetAudioBackend(std::move(backend));
     }
-    void TearDown() override { SetAudioBackend(nullptr); }
+    void TearDown() override {
+        SetAudioBackend(nullptr);
+        SetBusVolume(AudioBus::Music, 1);
+        SetBusVolume(AudioBus::Effects, 1);
+    }
 
     AudioSource& Make(bool loop, std::shared_ptr<const AudioClip> clip = nullptr, Vector3 at = {}) {
         auto& g = rt.scenes().active().CreateObject("speaker");
@@ -243,6 +247,55 @@ TEST_F(OpenAlLoopbackTest, VoicesFollowTheirSourcesAndClipsCanChange) {
     a.clip = std::make_shared<const AudioClip>(test::SineClip(2 * kToneHz, 1.0));
     a.Play();
     EXPECT_NEAR(Listen().hz, 2 * kToneHz, kToneHz * 0.06);
+}
+
+// Once five engines on a race's grid summed past full scale and clipped hard.
+TEST_F(OpenAlLoopbackTest, TheLimiterHoldsVoicesTogetherUnderFullScaleAndLetsGoAfter) {
+    auto loud = std::make_shared<const AudioClip>(test::SineClip(kToneHz, 1.0, 0.5f));
+    AudioSource& one = Make(true, loud);
+    one.Play();
+    const double alone = Listen().level;
+    EXPECT_FLOAT_EQ(al->outputGain(), 1) << "one voice: room to spare";
+    std::vector<AudioSource*> more;
+    for (int i = 0; i < 4; ++i) more.push_back(&Make(true, loud));
+    for (AudioSource* s : more) s->Play();  // in the same frame: in phase, the worst case
+    const std::vector<float> together = Mix(0.5);
+    EXPECT_LT(test::Peak(together), 1.0f) << "lowered before the device heard them";
+    al->Update();
+    EXPECT_LT(test::Peak(Mix(0.5)), 1.0f);
+    EXPECT_LT(al->outputGain(), 0.4f);
+    for (AudioSource* s : more) s->Stop();
+    for (int frame = 0; frame < 60; ++frame) {
+        al->Update();
+        Mix(1.0 / 60);
+    }
+    EXPECT_FLOAT_EQ(al->outputGain(), 1) << "a second later, back up";
+    EXPECT_NEAR(Listen().level / alone, 1.0, 0.03);
+}
+
+TEST_F(OpenAlLoopbackTest, EachSourcePlaysAtItsBussVolume) {
+    AudioSource& music = Make(true);
+    music.bus = AudioBus::Music;
+    music.Play();
+    const double full = Listen().level;
+    ASSERT_GT(full, 0.05);
+    struct Row { const char* what; float music, effects; double level; };
+    const Row rows[] = {
+        {"music at half", 0.5f, 1, 0.5},
+        {"effects off: the music plays on", 1, 0, 1.0},
+        {"music off", 0, 1, 0},
+        {"beyond either end: held in range", 4, 1, 1.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetBusVolume(AudioBus::Music, r.music);
+        SetBusVolume(AudioBus::Effects, r.effects);
+        EXPECT_NEAR(Listen().level / full, r.level, 0.03);
+    }
+    SetBusVolume(AudioBus::Music, 1);
+    SetBusVolume(AudioBus::Effects, 0.25f);
+    music.bus = AudioBus::Effects;
+    EXPECT_NEAR(Listen().level / full, 0.25, 0.03) << "an effect under the effects' volume";
 }
 
 }  // namespace

@@ -101,6 +101,35 @@ protected:
         Frames(3);
     }
 
+    /// A finger down at (x0, y), slid to (x1, y) over a few frames, lifted there. (SDL 2's
+    /// ImGui backend reads the mouse's buttons from the system, which a pushed event does not
+    /// hold down: a finger is the pointer a test can drag.)
+    void DragPixels(int x0, int x1, int y) {
+        auto finger = [&](Uint32 type, int x) {
+            SDL_Event e{};
+            e.type = type;
+            e.tfinger.touchId = 7;
+            e.tfinger.fingerId = 1;
+            e.tfinger.x = static_cast<float>(x) / kWidth;
+            e.tfinger.y = static_cast<float>(y) / kHeight;
+            e.tfinger.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window_->sdlWindow()));
+            SDL_PushEvent(&e);
+            Frames(2);
+        };
+        finger(SDL_FINGERDOWN, x0);
+        for (int i = 1; i <= 4; ++i) finger(SDL_FINGERMOTION, x0 + (x1 - x0) * i / 4);
+        finger(SDL_FINGERUP, x1);
+        Frames(2);
+    }
+    void TypeText(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window_->sdlWindow()));
+        SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+        SDL_PushEvent(&e);
+        Frames(2);
+    }
+
     static void PushKey(SDL_Scancode key, bool down, SDL_Window* window) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -347,27 +376,29 @@ TEST_F(WindowUi, AFingerTapPressesAButtonAndTakesTheFocus) {
     EXPECT_EQ(clicks_.size(), 1u) << "nothing else pressed";
 }
 
-TEST_F(WindowUi, EnterOpensAFieldForTypingAndClosesIt) {
+/// The row with a name field over it, holding `held`; what ends its edit goes to `ended`.
+InputField* NameRow(Runtime& rt, std::map<std::string, int>& clicks, std::string& ended, const char* held = "") {
     InputField* field = nullptr;
-    std::string ended;
-    rt_.scenes().Register("Name", [&](Scene& s) {
-        BuildRow(s, clicks_);
+    rt.scenes().Register("Name", [&](Scene& s) {
+        BuildRow(s, clicks);
         field = &s.CreateObject("Name").AddComponent<InputField>();
         field->rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 350, 600, 100};
-        field->onEndEdit.AddListener([&](const std::string& t) { ended = t; });
+        field->SetText(held);
+        field->onEndEdit.AddListener([&ended](const std::string& t) { ended = t; });
     });
-    ASSERT_TRUE(rt_.scenes().LoadSceneNow("Name"));
+    EXPECT_TRUE(rt.scenes().LoadSceneNow("Name"));
+    return field;
+}
+
+TEST_F(WindowUi, EnterOpensAFieldForTypingAndClosesIt) {
+    std::string ended;
+    InputField* field = NameRow(rt_, clicks_, ended);
     Frames(3);
     ASSERT_EQ(Focused(), "Name") << "topmost";
     TapKey(SDL_SCANCODE_RETURN);
     Frames(2);
     ASSERT_TRUE(nav_.textEditing());
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window_->sdlWindow()));
-    SDL_strlcpy(e.text.text, "Ana", sizeof(e.text.text));
-    SDL_PushEvent(&e);
-    Frames(2);
+    TypeText("Ana");
     // Typing: the arrows move the caret, not the focus.
     TapKey(SDL_SCANCODE_DOWN);
     EXPECT_EQ(Focused(), "Name");
@@ -377,6 +408,64 @@ TEST_F(WindowUi, EnterOpensAFieldForTypingAndClosesIt) {
     EXPECT_FALSE(nav_.textEditing()) << "the Enter that closed the field did not open it again";
     TapKey(SDL_SCANCODE_DOWN);
     EXPECT_EQ(Focused(), "Two");
+    EXPECT_TRUE(clicks_.empty());
+}
+
+// Once a slider at its low end did not follow a drag that began on its knob.
+TEST_F(WindowUi, ASliderFollowsADragFromItsKnobAtEitherEnd) {
+    Slider* slider = nullptr;
+    const UiRect at{0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 1200, 60};  // the options' steering rate
+    rt_.scenes().Register("Rate", [&](Scene& s) {
+        s.CreateObject("cam").AddComponent<Camera>();
+        slider = &s.CreateObject("Rate").AddComponent<Slider>();
+        slider->rect = at;
+        slider->minValue = 0.5f;
+        slider->maxValue = 2.0f;
+    });
+    const ScreenRect track = LayoutRect(at, kWidth, kHeight);
+    const float knob = track.height * 0.32f;  // (px) the knob's radius as drawn
+    const int y = static_cast<int>(track.y + track.height / 2);
+    struct Case {
+        const char* what;
+        float from;      // the value before
+        float grab;      // (px) where the press lands, from the knob's centre
+        float to;        // (0..1 of the track) where the drag ends
+        float expected;  // the value after
+    } cases[] = {
+        {"at the low end, on the knob's centre", 0.5f, 0, 0.5f, 1.25f},
+        {"at the low end, on the knob's outer half", 0.5f, -knob * 0.6f, 0.5f, 1.25f},
+        {"at the high end, on the knob's outer half", 2.0f, knob * 0.6f, 0.25f, 0.875f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rt_.scenes().LoadSceneNow("Rate"));
+        slider->SetValueWithoutNotify(c.from);
+        Frames(3);
+        const float knobX = track.x + track.width * (c.from - 0.5f) / 1.5f;
+        DragPixels(static_cast<int>(knobX + c.grab), static_cast<int>(track.x + track.width * c.to), y);
+        EXPECT_NEAR(slider->value(), c.expected, 0.01f);
+    }
+}
+
+// Once the focused name field showed the ring but dropped what was typed until clicked.
+TEST_F(WindowUi, AFocusedFieldTakesTypingWithoutAClick) {
+    std::string ended;
+    InputField* field = NameRow(rt_, clicks_, ended, "Bo");
+    Frames(3);
+    ASSERT_EQ(Focused(), "Name") << "topmost";
+    ASSERT_FALSE(nav_.textEditing());
+    TypeText("b");
+    TypeText("y");
+    EXPECT_EQ(field->text(), "Boby") << "every character, after what it held";
+    EXPECT_TRUE(nav_.textEditing());
+    TapKeyBetweenFrames(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(ended, "Boby");
+    EXPECT_FALSE(nav_.textEditing());
+    // Focus elsewhere: typing goes nowhere.
+    TapKey(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(Focused(), "Two");
+    TypeText("x");
+    EXPECT_EQ(field->text(), "Boby");
     EXPECT_TRUE(clicks_.empty());
 }
 

@@ -85,6 +85,24 @@ bool HitArea(Widget& widget, const ScreenRect& r, PaintContext& ctx, bool* held 
     return clicked;
 }
 
+void AppendUtf8(std::string& out, unsigned c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 void PaintText(Text& t, const ScreenRect& r, PaintContext& ctx) {
     DrawText(ImGui::GetWindowDrawList(), ctx, t.text, r, t.fontSize * ctx.scale, t.align, t.color, 1.0f);
 }
@@ -154,7 +172,9 @@ void PaintSlider(Slider& s, const ScreenRect& r, PaintContext& ctx) {
     const bool live = s.interactable && ctx.interactive;
     bool held = false;
     if (live) {
-        HitArea(s, r, ctx, &held);
+        // The knob stands out past either end of the track: a press on it counts too.
+        const float reach = r.height * 0.38f;
+        HitArea(s, {r.x - reach, r.y, r.width + 2 * reach, r.height}, ctx, &held);
         if (held && r.width > 0) {
             float t = std::clamp((ImGui::GetIO().MousePos.x - r.x) / r.width, 0.0f, 1.0f);
             s.SetValue(s.minValue + t * (s.maxValue - s.minValue));
@@ -196,10 +216,31 @@ void PaintInputField(InputField& f, const ScreenRect& r, PaintContext& ctx) {
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, U32(kPanelHover));
     ImGui::SetCursorScreenPos(Min(r));
     ImGui::SetNextItemWidth(r.width);
-    std::string edit = f.text();
     ImGui::PushID(&f);
     if (ctx.openForTyping == f.id()) ImGui::SetKeyboardFocusHere();  // Enter or A on the focused field
-    if (ImGui::InputTextWithHint("##field", f.placeholder.c_str(), &edit)) f.SetText(edit);
+    // Typed while the focus is on the field, before it is open: the field takes it, then the
+    // keyboard, its caret after what it holds. The request takes a frame to open it.
+    ImGuiIO& io = ImGui::GetIO();
+    if (ctx.focused == f.id() && !ctx.editing && !io.InputQueueCharacters.empty() && ctx.caretToEnd) {
+        std::string typed;
+        for (ImWchar c : io.InputQueueCharacters) AppendUtf8(typed, c);
+        io.InputQueueCharacters.resize(0);
+        f.SetText(f.text() + typed);
+        *ctx.caretToEnd = f.id();
+        ImGui::SetKeyboardFocusHere();
+    }
+    std::string edit = f.text();
+    auto toEnd = [](ImGuiInputTextCallbackData* data) {
+        auto* pending = static_cast<std::uint64_t*>(data->UserData);
+        data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+        *pending = 0;
+        return 0;
+    };
+    const bool caret = ctx.caretToEnd && *ctx.caretToEnd == f.id();
+    if (ImGui::InputTextWithHint("##field", f.placeholder.c_str(), &edit,
+                                 caret ? ImGuiInputTextFlags_CallbackAlways : ImGuiInputTextFlags_None,
+                                 caret ? +toEnd : nullptr, caret ? ctx.caretToEnd : nullptr))
+        f.SetText(edit);
     if (ImGui::IsItemActivated()) ctx.pressed = &f;
     if (ImGui::IsItemActive()) ctx.typing = true;
     if (ImGui::IsItemDeactivated()) f.EndEdit();

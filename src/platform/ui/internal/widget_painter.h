@@ -21,6 +21,11 @@ struct PaintContext {
     bool interactive = true;                  ///< false offscreen: nothing to click with
     std::set<std::string>* missingSprites = nullptr;  ///< named once each in the log
     std::uint64_t openForTyping = 0;  ///< Widget::id of an InputField to give the keyboard to
+    std::uint64_t focused = 0;        ///< Widget::id of the keyboard focus, 0 none
+    bool editing = false;             ///< a text field had the keyboard last frame
+    /// Widget::id of a field opened by typing into it: its caret goes to the end, once (kept
+    /// by the caller from frame to frame).
+    std::uint64_t* caretToEnd = nullptr;
     // What the player did this frame:
     Widget* pressed = nullptr;  ///< a pointer went down on it
     bool typing = false;        ///< a text field has the keyboard
