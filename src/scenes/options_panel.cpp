@@ -22,7 +22,7 @@ void BuildGraphicsPanel(GameObject& parent, GameObject& optionsPanel, bool inRac
     graphics.optionsPanel = &optionsPanel;
     graphics.graphicsPanel = &panel;
     graphics.openButton = &AddButton(optionsPanel, "OpenGraphics", GraphicsCaption(QualityPreset::High),
-                                     Centred(-220, -385, 440, 90), graphics, &GraphicsOptions::Open);
+                                     Centred(-400, -385, 400, 90), graphics, &GraphicsOptions::Open);
     if (inRace) AddImage(panel, "GraphicsDim", "", Centred(0, 0, 4000, 4000), {0, 0, 0, 0.5f});
     AddImage(panel, "GraphicsBack", "", Centred(0, 0, 1320, 940), inRace ? kPanel : Color{0.03f, 0.04f, 0.06f, 0.8f});
     AddText(panel, "GraphicsTitle", "Graphics", Centred(0, 395, 800, 90), 68);
@@ -136,7 +136,7 @@ Options& BuildOptionsPanel(GameObject& parent, const std::array<GameObject*, 4>&
     options.damage = toggle("DamageToggle", "Damage", -300, &Options::Damage);
     options.sound = toggle("SoundToggle", "Sound and music", 300, &Options::Sounds);
 
-    AddButton(panel, "Back", "Back", Centred(170, -385, 300, 90), options, &Options::Back, true);
+    AddButton(panel, "Back", "Back", Centred(0, -385, 300, 90), options, &Options::Back, true);
     BuildGraphicsPanel(parent, panel, inRace);
     BuildSoundPage(panel, inRace);
     scene.AddVisuals(race_art::RegisterRaceControlArt);

@@ -10,7 +10,7 @@ using namespace kit;
 SoundOptions& BuildSoundPage(GameObject& panel, bool inRace) {
     auto& sound = panel.AddComponent<SoundOptions>();
     // Bottom right of the options, beside their Back.
-    AddButton(panel, "SoundOptions", "Sound…", Centred(470, -385, 300, 90), sound, &SoundOptions::Open);
+    AddButton(panel, "SoundOptions", "Sound…", Centred(400, -385, 400, 90), sound, &SoundOptions::Open);
 
     auto& page = panel.scene().CreateObject("SoundPage", &panel.transform());
     sound.page = &page;
