@@ -12,7 +12,13 @@
 namespace torvex::raceweb {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    // Appended, not `"\"" + std::string(...)`: GCC 12 warns falsely of overlap there in the
+    // sanitized build.
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
+}
 
 /// The time the game reports for a lap of `lapTime` seconds: single precision, truncated.
 int64_t ReportedMs(float lapTime) { return static_cast<int64_t>(static_cast<long long>(lapTime * 1000.0f)); }
