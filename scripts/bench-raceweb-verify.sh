@@ -25,6 +25,7 @@ me=bench-raceweb-verify
 raceweb="$build/services/raceweb/torvex-raceweb"
 baseline="$build/bench/bench_raceweb_baseline"
 store="$tmp/raceweb.sqlite"
+"$raceweb" init --database "$store" --key-file "$tmp/game.key" >/dev/null
 key=$("$raceweb" key add bench --database "$store" | tail -n1)
 "$raceweb" challenge set --id "Week 1" --track MonacoGP --database "$store" >/dev/null
 lap=$("$build/bench/bench_raceweb_verify" write "$tmp/lap.replay")

@@ -56,7 +56,8 @@ Service::Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, d
       clock_(std::move(clock)),
       info_(std::move(info)),
       log_(std::move(log)),
-      counted_(counted) {}
+      counted_(counted),
+      resultsTtl_(cacheS) {}
 
 Reply Service::Handle(const Request& request) {
     // The game sends its key on every call; the IP echo, the service's card and the results
@@ -158,6 +159,7 @@ Reply Service::ReportLap(const Request& request) {
         return StorageFailed("lap report", record.error());
     }
     if (*record) cache_.ForgetChallenge();
+    ++resultsGeneration_;
     // Where only verified laps count, a lap becomes the record when its replay is verified.
     const bool isRecord = *record && counted_ == LapsCounted::All;
     return {200, "application/json", JsonObject({{"stored", "true"}, {"record", isRecord ? "true" : "false"}}) + "\n", {}};
@@ -269,7 +271,26 @@ Reply Service::ServerInfo(const Request&) {
     return {200, "application/json", body + "\n", {}};
 }
 
-Reply Service::Results(const Request&) {
+Reply Service::Kept(KeptReply& kept, Reply (Service::*make)(const Request&), const Request& request) {
+    if (resultsTtl_.count() <= 0) return (this->*make)(request);
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t generation = resultsGeneration_;
+    std::lock_guard lock(kept.mutex);
+    if (kept.reply && kept.generation == generation && now - kept.at < resultsTtl_) return *kept.reply;
+    Reply reply = (this->*make)(request);
+    // A failure is never kept: the next caller asks the store again.
+    if (reply.status == 200) {
+        kept.reply = reply;
+        kept.generation = generation;
+        kept.at = now;
+    }
+    return reply;
+}
+
+Reply Service::Results(const Request& request) { return Kept(results_, &Service::MakeResults, request); }
+Reply Service::ResultsJson(const Request& request) { return Kept(resultsJson_, &Service::MakeResultsJson, request); }
+
+Reply Service::MakeResults(const Request&) {
     Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
     if (!current) return StorageFailed("challenge", current.error());
     std::vector<Lap> laps;
@@ -283,7 +304,7 @@ Reply Service::Results(const Request&) {
     return {200, "text/html; charset=utf-8", ResultsPage(*current, laps, *past, counted_), {}};
 }
 
-Reply Service::ResultsJson(const Request&) {
+Reply Service::MakeResultsJson(const Request&) {
     Result<std::optional<Challenge>> current = storage_.CurrentChallenge();
     if (!current) return StorageFailed("challenge", current.error());
     std::vector<std::string> items;

@@ -4,6 +4,9 @@
 // connections into these requests; tests may call Handle directly.
 
 #include <functional>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +67,11 @@ public:
     /// Where replays sent for laps go to be checked; none refuses them (503). Before the
     /// first request; `verifier` must outlive the service's requests.
     void UseVerifier(Verifier* verifier) { verifier_ = verifier; }
-    /// A replay was verified here: the record may have moved.
-    void ForgetRecord() { cache_.ForgetChallenge(); }
+    /// A replay was verified here: the record and the results may have moved.
+    void ForgetRecord() {
+        cache_.ForgetChallenge();
+        ++resultsGeneration_;
+    }
 
     /// Safe to call from several threads at once.
     Reply Handle(const Request& request);
@@ -92,12 +98,27 @@ private:
     std::optional<Reply> RefuseKey(const Request& request);
     Reply StorageFailed(std::string_view what, const std::string& why);
 
+    /// A results reply kept for `cacheS`, or until this process stores a lap or a verdict:
+    /// the page is read by anyone, as often as they like.
+    struct KeptReply {
+        std::mutex mutex;
+        std::optional<Reply> reply;
+        uint64_t generation = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    Reply Kept(KeptReply& kept, Reply (Service::*make)(const Request&), const Request& request);
+    Reply MakeResults(const Request& request);
+    Reply MakeResultsJson(const Request& request);
+
     Storage& storage_;
     StoreCache cache_;
     Clock clock_;
     ServiceInfo info_;
     LogSink log_;
     LapsCounted counted_;
+    std::chrono::duration<double> resultsTtl_;
+    std::atomic<uint64_t> resultsGeneration_{1};
+    KeptReply results_, resultsJson_;
     Verifier* verifier_ = nullptr;
 };
 

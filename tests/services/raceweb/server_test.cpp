@@ -319,6 +319,32 @@ TEST_F(RaceService, CachedChallengeShowsItsOwnNewRecordAtOnce) {
         << "an unknown key is never taken from the cache";
 }
 
+TEST_F(RaceService, CachedResultsShowTheirOwnNewLapsAtOnceAndOthersOnceTheMomentPasses) {
+    ServerOptions options = TestOptions();
+    options.cacheS = 3600;
+    StartServer(options);
+    auto shows = [this](const char* name) {
+        const HttpReply page = Get("/results", {});
+        const HttpReply json = Get("/api/challenge/results", {});
+        EXPECT_EQ(page.status, 200);
+        EXPECT_EQ(json.status, 200);
+        const bool inPage = page.body.find(name) != std::string::npos, inJson = json.body.find(name) != std::string::npos;
+        EXPECT_EQ(inPage, inJson) << name;
+        return inPage;
+    };
+    EXPECT_FALSE(shows("Elsewhere"));
+    // A lap stored by another process waits for the moment to pass...
+    ASSERT_TRUE(store_.ReportLap({"Monaco 1", "MonacoGP", "Elsewhere", "9999", 80000, now_}));
+    EXPECT_FALSE(shows("Elsewhere"));
+    // ...a lap this service stored is on the next page, and the other's with it.
+    ASSERT_EQ(Post("/api/challenge", LapForm({{"username", "Ownlap"}, {"time", "90000"}})).status, 200);
+    EXPECT_TRUE(shows("Ownlap"));
+    EXPECT_TRUE(shows("Elsewhere"));
+    // Kept, the page needs no store; a failure is never kept.
+    store_.broken = true;
+    EXPECT_TRUE(shows("Ownlap"));
+}
+
 TEST_F(RaceService, RequestLogHoldsNoKeyAndNoFormValue) {
     ASSERT_EQ(Post("/api/challenge", LapForm({{"username", "Zebedee"}})).status, 200);
     ASSERT_EQ(Post("/api/challenge", LapForm(), {Auth(kRevokedKey)}).status, 401);
