@@ -34,7 +34,7 @@ struct ServerOptions {
     unsigned maxConnections = 1024;       ///< shared out over the threads
     std::size_t connectionMemoryBytes = 32 * 1024;  ///< (bytes) per connection, headers included
     RateLimit rateLimit;
-    double cacheS = 1;  ///< (s) how long the current challenge and valid keys are kept (store_cache.h)
+    double cacheS = 1;  ///< (s) how long the current challenge, valid keys and the results are kept (store_cache.h)
     ServiceInfo info;
     VerifyLimits verify;        ///< the replays' queue, rate and worker threads
     bool verifiedOnly = false;  ///< the record and the results count only verified laps

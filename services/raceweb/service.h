@@ -60,7 +60,8 @@ public:
 
     /// `storage` must outlive the service. `log` takes storage failures, never request data.
     /// With `cacheS` > 0 the current challenge and valid keys are read at most once per
-    /// `cacheS` seconds (store_cache.h). The record and the results count the laps `counted`.
+    /// `cacheS` seconds (store_cache.h), and the results built once per `cacheS`. The record and
+    /// the results count the laps `counted`.
     Service(Storage& storage, Clock clock, ServiceInfo info, LogSink log, double cacheS = 0,
             LapsCounted counted = LapsCounted::All);
 
