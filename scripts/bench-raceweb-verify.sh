@@ -22,12 +22,7 @@ cmake --build "$build" --target torvex-raceweb bench_raceweb_baseline bench_race
 me=bench-raceweb-verify
 . scripts/raceweb-bench.lib.sh
 
-raceweb="$build/services/raceweb/torvex-raceweb"
-baseline="$build/bench/bench_raceweb_baseline"
-store="$tmp/raceweb.sqlite"
-"$raceweb" init --database "$store" --key-file "$tmp/game.key" >/dev/null
-key=$("$raceweb" key add bench --database "$store" | tail -n1)
-"$raceweb" challenge set --id "Week 1" --track MonacoGP --database "$store" >/dev/null
+make_store "Week 1"
 lap=$("$build/bench/bench_raceweb_verify" write "$tmp/lap.replay")
 base64 -w0 "$tmp/lap.replay" >"$tmp/lap.b64"
 echo "the flood's lap: $lap, $(stat -c %s "$tmp/lap.replay") bytes"

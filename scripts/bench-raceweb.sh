@@ -17,12 +17,7 @@ cmake --build "$build" --target torvex-raceweb bench_raceweb_baseline >/dev/null
 me=bench-raceweb
 . scripts/raceweb-bench.lib.sh
 
-raceweb="$build/services/raceweb/torvex-raceweb"
-baseline="$build/bench/bench_raceweb_baseline"
-store="$tmp/raceweb.sqlite"
-"$raceweb" init --database "$store" --key-file "$tmp/game.key" >/dev/null
-key=$("$raceweb" key add bench --database "$store" | tail -n1)
-"$raceweb" challenge set --id "Bench" --track MonacoGP --database "$store" >/dev/null
+make_store "Bench"
 
 start service "$raceweb" serve --listen 127.0.0.1:0 --database "$store" --threads "$threads" \
   --rate-burst 1000000 --rate-per-second 1000000 --per-ip-connections 1000 --max-connections 1000

@@ -40,3 +40,14 @@ run() {
 }
 median() { tr ' ' '\n' | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# make_store CHALLENGE: a store in $tmp made as an operator would (init, a key, the challenge);
+# sets $raceweb, $baseline, $store and $key.
+make_store() {
+  raceweb="$build/services/raceweb/torvex-raceweb"
+  baseline="$build/bench/bench_raceweb_baseline"
+  store="$tmp/raceweb.sqlite"
+  "$raceweb" init --database "$store" --key-file "$tmp/game.key" >/dev/null
+  key=$("$raceweb" key add bench --database "$store" | tail -n1)
+  "$raceweb" challenge set --id "$1" --track MonacoGP --database "$store" >/dev/null
+}
